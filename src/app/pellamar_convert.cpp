@@ -1,0 +1,2 @@
+// TODO(core): the command-line converter.
+int main() { return 0; }

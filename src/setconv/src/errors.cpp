@@ -1,0 +1,57 @@
+#include "setconv/errors.h"
+
+#include <cerrno>
+
+namespace setconv {
+
+int InOutErrorCode(int errnoValue) noexcept {
+  switch (errnoValue) {
+    case ENOENT:
+    case ENOTDIR:
+    case ENAMETOOLONG:
+      return 3;
+    case EMFILE:
+    case ENFILE:
+      return 4;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+      return 5;
+    case ENOSPC:
+    case EDQUOT:
+      return 112;
+    default:
+      return errnoValue;
+  }
+}
+
+std::string InOutErrorText(int code) {
+  switch (code) {
+    case 2:
+      return "File not found";
+    case 3:
+      return "Invalid filename";
+    case 4:
+      return "Too many open files";
+    case 5:
+      return "File access denied";
+    default:
+      return "I/O error " + std::to_string(code);
+  }
+}
+
+InOutError InOutErrorFromErrno(int errnoValue) {
+  const int code = InOutErrorCode(errnoValue);
+  return InOutError(code, InOutErrorText(code));
+}
+
+std::string ErrorBoxText(std::string_view text) {
+  std::string shown(text);
+  if (!shown.empty() && static_cast<unsigned char>(shown.back()) > '.') {
+    shown += '.';
+  }
+  return shown;
+}
+
+}  // namespace setconv

@@ -1,0 +1,3 @@
+#include "frm_set.h"
+
+TfrmSet::TfrmSet(QWidget* parent) : QWidget(parent) {}
