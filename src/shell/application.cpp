@@ -13,8 +13,23 @@ bool TGuardedApplication::notify(QObject* receiver, QEvent* event) {
   try {
     return QApplication::notify(receiver, event);
   } catch (...) {
-    ShowCurrentError(*boxes_, activeWindow());
+    PostCurrentError();
     return false;
+  }
+}
+
+void TGuardedApplication::PostCurrentError() noexcept {
+  try {
+    // The box waits for the event loop: a modal loop run from inside a
+    // paint or layout event could reenter the code that just failed.
+    QMetaObject::invokeMethod(
+        this,
+        [boxes = boxes_, text = CurrentErrorText()] {
+          ShowErrorText(*boxes, QApplication::activeWindow(), text);
+        },
+        Qt::QueuedConnection);
+  } catch (...) {
+    // Out of memory: the error cannot even be queued.
   }
 }
 

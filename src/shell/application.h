@@ -20,6 +20,9 @@ class TGuardedApplication : public QApplication {
   bool notify(QObject* receiver, QEvent* event) override;
 
  private:
+  // Queues the standard error box for the exception being handled.
+  void PostCurrentError() noexcept;
+
   std::shared_ptr<TMessageBoxes> boxes_;
 };
 

@@ -52,8 +52,6 @@ void TStandardMessageBoxes::ShowError(QWidget* parent, const QString& title,
   CreateErrorBox(parent, title, text)->exec();
 }
 
-namespace {
-
 QString CurrentErrorText() {
   try {
     throw;
@@ -64,17 +62,25 @@ QString CurrentErrorText() {
   }
 }
 
-}  // namespace
+void ShowErrorText(TMessageBoxes& boxes, QWidget* parent,
+                   const QString& text) noexcept {
+  try {
+    boxes.ShowError(parent, ApplicationTitle(), text);
+  } catch (...) {
+    try {
+      qCritical().noquote() << text;
+    } catch (...) {
+      // Nothing is left to tell the user with.
+    }
+  }
+}
 
 void ShowCurrentError(TMessageBoxes& boxes, QWidget* parent) noexcept {
+  QString text;
   try {
-    const QString text = CurrentErrorText();
-    try {
-      boxes.ShowError(parent, ApplicationTitle(), text);
-    } catch (...) {
-      qCritical().noquote() << text;
-    }
+    text = CurrentErrorText();
   } catch (...) {
-    // Out of memory while building the text: nothing is left to show it.
+    // Out of memory while building the text: an empty box still tells.
   }
+  ShowErrorText(boxes, parent, text);
 }

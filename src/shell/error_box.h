@@ -34,8 +34,17 @@ class TStandardMessageBoxes : public TMessageBoxes {
                  const QString& text) override;
 };
 
+// The text of the exception being handled, as the standard error box shows
+// it; call it only from inside a catch block.
+QString CurrentErrorText();
+
+// Shows a text in the standard error box. Never throws: it is the last stop
+// of an error.
+void ShowErrorText(TMessageBoxes& boxes, QWidget* parent,
+                   const QString& text) noexcept;
+
 // Shows the exception being handled in the standard error box; call it only
-// from inside a catch block. Never throws: it is the last stop of an error.
+// from inside a catch block.
 void ShowCurrentError(TMessageBoxes& boxes, QWidget* parent) noexcept;
 
 // Runs an event handler. An error it throws ends it and is shown in the
