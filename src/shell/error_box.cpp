@@ -11,7 +11,7 @@
 
 QString ApplicationTitle(const QString& programPath) {
   const QString fileName = QFileInfo(programPath).fileName();
-  const QString name = fileName.left(fileName.indexOf(u'.'));
+  const QString name = fileName.left(fileName.indexOf(u'.'));  // all without a dot
   return name.left(1) + name.mid(1).toLower();
 }
 
