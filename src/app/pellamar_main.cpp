@@ -1,11 +1,17 @@
-#include <QApplication>
+#include <memory>
 
+#include "application.h"
+#include "error_box.h"
 #include "frm_set.h"
 
 int main(int argc, char* argv[]) {
-  QApplication app(argc, argv);
-  TfrmSet frmSet;
-  frmSet.setWindowTitle("Pellamar");
+  auto boxes = std::make_shared<TStandardMessageBoxes>();
+  TGuardedApplication app(argc, argv, boxes);
+  SetApplicationIdentity(PELLAMAR_VERSION);
+  TShellServices services = RealShellServices();
+  services.MessageBoxes = boxes;
+  TfrmSet frmSet(std::move(services));
+  frmSet.setWindowTitle(QStringLiteral("Pellamar"));
   frmSet.show();
   return app.exec();
 }

@@ -1,3 +1,206 @@
 #include "frm_set.h"
 
-TfrmSet::TfrmSet(QWidget* parent) : QWidget(parent) {}
+#include <utility>
+
+#include <QBoxLayout>
+#include <QFontDatabase>
+#include <QScreen>
+#include <QShowEvent>
+#include <QStyle>
+#include <QTabWidget>
+
+#include "error_box.h"
+#include "fr_speed_button.h"
+#include "open_dialog.h"
+#include "panel.h"
+#include "progress_bar.h"
+#include "set_editor.h"
+#include "svg_picture.h"
+
+namespace {
+
+// The window's font is 11 pixels high at 96 dots per inch, in the desktop's
+// own sans font.
+constexpr int kFontPixelsAt96 = 11;
+
+// Lays out a panel's children one after another without gaps, inside its
+// bevels.
+template <class Layout>
+Layout* PanelLayout(QWidget* panel) {
+  auto* layout = new Layout(panel);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  return layout;
+}
+
+}  // namespace
+
+TfrmSet::TfrmSet(TShellServices services, QWidget* parent)
+    : QWidget(parent), services_(std::move(services)) {
+  CreateControls();
+  ConnectHandlers();
+  Guarded(&TfrmSet::FormCreate);
+}
+
+TfrmSet::~TfrmSet() { Guarded(&TfrmSet::FormDestroy); }
+
+int TfrmSet::ScaleFrom96(int pixels) const {
+  return qRound(pixels * logicalDpiY() / 96.0);
+}
+
+void TfrmSet::CreateControls() {
+  setObjectName(QStringLiteral("frmSet"));
+  setBackgroundRole(QPalette::Button);
+  setAutoFillBackground(true);
+  QFont windowFont = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+  windowFont.setPixelSize(ScaleFrom96(kFontPixelsAt96));
+  setFont(windowFont);
+  setWindowIcon(ProgramIcon());
+
+  auto* frmSetLayout = PanelLayout<QVBoxLayout>(this);
+
+  Panel1 = new TPanel(this, TBevel::Lowered);
+  Panel1->setObjectName(QStringLiteral("Panel1"));
+  Panel1->setFixedHeight(ScaleFrom96(35));
+  frmSetLayout->addWidget(Panel1);
+  auto* panel1Layout = PanelLayout<QHBoxLayout>(Panel1);
+  panel1Layout->addStretch();
+
+  Panel2 = new TPanel(Panel1);
+  Panel2->setObjectName(QStringLiteral("Panel2"));
+  Panel2->setFixedWidth(ScaleFrom96(185));
+  panel1Layout->addWidget(Panel2);
+
+  frsbExit = new TfrSpeedButton(Panel2);
+  frsbExit->setObjectName(QStringLiteral("frsbExit"));
+  frsbExit->setGeometry(ScaleFrom96(42), ScaleFrom96(1), ScaleFrom96(140),
+                        ScaleFrom96(31));
+  frsbExit->setText(QStringLiteral("Выход      "));
+  frsbExit->SetPicture(QStringLiteral(":/icons/exit.svg"), QSize(32, 32));
+  frsbExit->SetLayout(TGlyphLayout::Right);
+
+  PageControl1 = new QTabWidget(this);
+  PageControl1->setObjectName(QStringLiteral("PageControl1"));
+  frmSetLayout->addWidget(PageControl1, 1);
+
+  TabSheet2 = new QWidget(PageControl1);
+  TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
+  PageControl1->addTab(TabSheet2, QStringLiteral("EA Set"));
+  PageControl1->setCurrentWidget(TabSheet2);
+  auto* tabSheet2Layout = PanelLayout<QHBoxLayout>(TabSheet2);
+
+  SaveSetDialog = new TOpenDialog(services_.FileChooser, this);
+  SaveSetDialog->setObjectName(QStringLiteral("SaveSetDialog"));
+  SaveSetDialog->SetTitle(QStringLiteral("Выбор имени *.set файла"));
+  SaveSetDialog->SetFilter(
+      QStringLiteral("Set файлы|*.set|TXT файлы|*.txt|Все файлы|*.*"));
+  SaveSetDialog->SetDefaultExt(QStringLiteral("*.set"));
+
+  Panel3 = new TPanel(TabSheet2);
+  Panel3->setObjectName(QStringLiteral("Panel3"));
+  tabSheet2Layout->addWidget(Panel3, 1);
+
+  Panel4 = new TPanel(TabSheet2, TBevel::Lowered);
+  Panel4->setObjectName(QStringLiteral("Panel4"));
+  Panel4->setFixedWidth(ScaleFrom96(192));
+  tabSheet2Layout->addWidget(Panel4);
+  auto* panel4Layout = PanelLayout<QVBoxLayout>(Panel4);
+  panel4Layout->addStretch();
+
+  frsbWriteSet = new TfrSpeedButton(Panel4);
+  frsbWriteSet->setObjectName(QStringLiteral("frsbWriteSet"));
+  frsbWriteSet->setGeometry(ScaleFrom96(21), ScaleFrom96(115), ScaleFrom96(147),
+                            ScaleFrom96(90));
+  frsbWriteSet->setText(QStringLiteral("Записать *.set файл"));
+  frsbWriteSet->SetPicture(QStringLiteral(":/icons/write-set.svg"),
+                           QSize(24, 24));
+  frsbWriteSet->SetLayout(TGlyphLayout::Top);
+  frsbWriteSet->setEnabled(false);
+
+  frsbCopyFromClip = new TfrSpeedButton(Panel4);
+  frsbCopyFromClip->setObjectName(QStringLiteral("frsbCopyFromClip"));
+  frsbCopyFromClip->setGeometry(ScaleFrom96(21), ScaleFrom96(12),
+                                ScaleFrom96(150), ScaleFrom96(90));
+  frsbCopyFromClip->setText(QStringLiteral("Вставить сет из буфера"));
+  frsbCopyFromClip->SetPicture(QStringLiteral(":/icons/paste-set.svg"),
+                               QSize(24, 24));
+  frsbCopyFromClip->SetLayout(TGlyphLayout::Top);
+
+  Panel5 = new TPanel(Panel4, TBevel::Lowered, TBevel::Raised);
+  Panel5->setObjectName(QStringLiteral("Panel5"));
+  Panel5->setFixedHeight(ScaleFrom96(41));
+  panel4Layout->addWidget(Panel5);
+
+  pbWriteFile = new TProgressBar(Panel5);
+  pbWriteFile->setObjectName(QStringLiteral("pbWriteFile"));
+  PanelLayout<QVBoxLayout>(Panel5)->addWidget(pbWriteFile);
+
+  reSet = new TSetEditor(Panel3);
+  reSet->setObjectName(QStringLiteral("reSet"));
+  PanelLayout<QVBoxLayout>(Panel3)->addWidget(reSet);
+  setFocusProxy(reSet);
+
+  PlaceCentred();
+  setWindowState(Qt::WindowMaximized);
+}
+
+void TfrmSet::PlaceCentred() {
+  const QSize normalSize(ScaleFrom96(kNormalSizeAt96.width()),
+                         ScaleFrom96(kNormalSizeAt96.height()));
+  const QScreen* screen = this->screen();
+  if (screen == nullptr) {
+    resize(normalSize);
+    return;
+  }
+  const QRect available = screen->availableGeometry();
+  QRect placed = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter,
+                                     normalSize, available);
+  // A screen smaller than the window: keep its top-left corner, and so its
+  // title bar, on the screen.
+  placed.moveTopLeft(QPoint(qMax(placed.left(), available.left()),
+                            qMax(placed.top(), available.top())));
+  setGeometry(placed);
+}
+
+void TfrmSet::ConnectHandlers() {
+  connect(frsbExit, &QAbstractButton::clicked, this,
+          [this] { Guarded(&TfrmSet::frsbExitClick); });
+  connect(frsbCopyFromClip, &QAbstractButton::clicked, this,
+          [this] { Guarded(&TfrmSet::frsbPasteClick); });
+  connect(frsbWriteSet, &QAbstractButton::clicked, this,
+          [this] { Guarded(&TfrmSet::frsbWriteSetClick); });
+}
+
+void TfrmSet::Guarded(void (TfrmSet::*handler)()) {
+  RunGuarded(*services_.MessageBoxes, this, [&] { (this->*handler)(); });
+}
+
+void TfrmSet::showEvent(QShowEvent* event) {
+  // Qt sends a show request's event before the window is mapped; the
+  // spontaneous ones come from the window system, after a restore from
+  // minimized for instance, and are no new show.
+  if (!event->spontaneous()) Guarded(&TfrmSet::FormShow);
+  QWidget::showEvent(event);
+}
+
+void TfrmSet::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+    reSet->setFocus(Qt::ActiveWindowFocusReason);
+  }
+  QWidget::changeEvent(event);
+}
+
+void TfrmSet::frsbExitClick() { close(); }
+
+void TfrmSet::FormCreate() { clipboard_ = services_.CreateClipboard(); }
+
+void TfrmSet::frsbPasteClick() {}
+
+void TfrmSet::frsbWriteSetClick() {}
+
+void TfrmSet::FormShow() {
+  services_.KeyboardLayout->SwitchToRussian();
+  pbWriteFile->SetPosition(0);
+}
+
+void TfrmSet::FormDestroy() {}
