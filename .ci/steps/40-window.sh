@@ -11,11 +11,14 @@ shots=$build/screenshots
 mkdir -p "$shots"
 export QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY
+XDG_RUNTIME_DIR=$(mktemp -d)
+export XDG_RUNTIME_DIR
 
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
+  rm -rf "$XDG_RUNTIME_DIR"
 }
 trap cleanup EXIT
 

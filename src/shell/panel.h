@@ -14,8 +14,6 @@ class TPanel : public QWidget {
   explicit TPanel(QWidget* parent, TBevel outer = TBevel::None,
                   TBevel inner = TBevel::None);
 
-  TBevel BevelOuter() const { return outer_; }
-  TBevel BevelInner() const { return inner_; }
   // The width that the bevels take from each side.
   int BevelsWidth() const;
 
