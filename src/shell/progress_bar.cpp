@@ -21,12 +21,5 @@ int TProgressBar::ScaledPosition(std::int64_t min, std::int64_t max,
 
 void TProgressBar::Changed() {
   const int scaled = ScaledPosition(Min(), Max(), Position());
-  if (scaled == value()) return;
-  setValue(scaled);
-  if (!isVisible()) return;
-  if (sincePaint_.isValid() && sincePaint_.elapsed() < kPaintIntervalMs) {
-    return;  // setValue has asked for a paint when the event loop runs
-  }
-  repaint();
-  sincePaint_.start();
+  if (scaled != value()) setValue(scaled);
 }

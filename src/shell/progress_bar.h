@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QProgressBar>
 
 #include "setconv/write_progress.h"
@@ -10,15 +9,13 @@
 // only when the value it shows changes: setValue() on every line of a long
 // write would rebuild the bar's text each time, and Qt's styles draw a range
 // of 1 to 1 as empty and 0 to 0 as a busy animation. A write runs on the
-// user-interface thread, which paints nothing until it ends, so the bar
-// paints itself as it moves, a few times a second.
+// user-interface thread, which paints nothing until it ends; QProgressBar
+// itself paints at once whenever the change shows, so the bar moves.
 class TProgressBar : public QProgressBar, public setconv::RangedProgress {
   Q_OBJECT
 
  public:
   static constexpr int kScale = 1000;
-  // The least time between two paints while the bar moves.
-  static constexpr int kPaintIntervalMs = 40;
 
   explicit TProgressBar(QWidget* parent);
 
@@ -29,7 +26,4 @@ class TProgressBar : public QProgressBar, public setconv::RangedProgress {
 
  protected:
   void Changed() override;
-
- private:
-  QElapsedTimer sincePaint_;
 };

@@ -43,6 +43,9 @@ bool IsBlockBreaker(QChar c) {
 QTextCharFormat StandInFormat(QChar standsFor) {
   QTextCharFormat format;
   format.setObjectType(TStandInHandler::kObjectType);
+  // Bottom to bottom with the text and as high as a line of it, so that a
+  // line with a stand-in is as high as one without.
+  format.setVerticalAlignment(QTextCharFormat::AlignBottom);
   format.setProperty(kStandsForProperty, int(standsFor.unicode()));
   return format;
 }
@@ -55,11 +58,9 @@ char16_t StandInFor(const QTextCharFormat& format) {
 QSizeF TStandInHandler::intrinsicSize(QTextDocument* document, int,
                                       const QTextFormat& format) {
   const QFontMetricsF label(LabelFont(*document));
-  // As high as the text's ascent, so that a line with a stand-in is no
-  // higher than one without.
   const QFontMetricsF text(document->defaultFont());
   return QSizeF(label.horizontalAdvance(Label(format)) + 2 * kPadding,
-                text.ascent());
+                text.height());
 }
 
 void TStandInHandler::drawObject(QPainter* painter, const QRectF& rect,
