@@ -1,5 +1,8 @@
 #include "editor_lines.h"
 
+#include <QTextBlock>
+#include <QTextDocument>
+
 #include "set_editor.h"
 
 namespace {
@@ -35,24 +38,32 @@ QString EditorTextOf(const setconv::SetLines& lines) {
   return text;
 }
 
-TEditorLines::TEditorLines(const TSetEditor& editor) : editor_(editor) {}
-
-std::size_t TEditorLines::Count() const { return editor_.LineCount(); }
-
-QTextBlock TEditorLines::BlockAt(std::size_t index) const {
-  if (last_.isValid() && index == lastIndex_ + 1) {
-    last_ = last_.next();
-  } else if (!last_.isValid() || index != lastIndex_) {
-    last_ = editor_.document()->findBlockByNumber(int(index));
+TEditorLines::TEditorLines(const TSetEditor& editor)
+    : editor_(editor),
+      text_(editor.document()->toRawText()),
+      count_(editor.LineCount()) {
+  ends_.reserve(count_);
+  qsizetype start = 0;
+  for (std::size_t i = 0; i < count_; ++i) {
+    qsizetype end = text_.indexOf(QChar::ParagraphSeparator, start);
+    if (end < 0) end = text_.size();
+    ends_.push_back(end);
+    start = end + 1;
   }
-  lastIndex_ = index;
-  return last_;
 }
 
 std::string_view TEditorLines::Line(std::size_t index) const {
-  const QString text = TSetEditor::BlockText(BlockAt(index));
-  bytes_.resize(std::size_t(utf8_.requiredSpace(text.size())));
+  const qsizetype start = index == 0 ? 0 : ends_[index - 1] + 1;
+  QStringView line = QStringView(text_).mid(start, ends_[index] - start);
+  // A stand-in reads back as the character it stands for.
+  QString withStandIns;
+  if (line.contains(QChar::ObjectReplacementCharacter)) {
+    withStandIns = TSetEditor::BlockText(
+        editor_.document()->findBlockByNumber(int(index)));
+    line = withStandIns;
+  }
+  bytes_.resize(std::size_t(utf8_.requiredSpace(line.size())));
   utf8_.resetState();
-  const char* end = utf8_.appendToBuffer(bytes_.data(), text);
+  const char* end = utf8_.appendToBuffer(bytes_.data(), line);
   return std::string_view(bytes_.data(), std::size_t(end - bytes_.data()));
 }

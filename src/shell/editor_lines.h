@@ -3,10 +3,10 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <QString>
 #include <QStringEncoder>
-#include <QTextBlock>
 
 #include "setconv/set_file.h"
 #include "setconv/set_text.h"
@@ -20,23 +20,22 @@ class TSetEditor;
 QString EditorTextOf(const setconv::SetLines& lines);
 
 // The editor's lines as the set file writer reads them: each line's UTF-8
-// bytes, exactly the characters the editor shows. The editor must not
-// change while the lines are read.
+// bytes, exactly the characters the editor shows. It reads the editor's
+// text once, when it is made; the editor must not change while it lives.
 class TEditorLines : public setconv::LineSource {
  public:
   explicit TEditorLines(const TSetEditor& editor);
 
-  std::size_t Count() const override;
+  std::size_t Count() const override { return count_; }
   std::string_view Line(std::size_t index) const override;
 
  private:
-  QTextBlock BlockAt(std::size_t index) const;
-
   const TSetEditor& editor_;
-  // A writer reads the lines in order: each one is the block after the
-  // one before, which spares a search of the document per line.
-  mutable QTextBlock last_;
-  mutable std::size_t lastIndex_ = 0;
+  // The document's text at once, its blocks separated by U+2029: a copy
+  // of it costs a tenth of asking the document for 700,000 blocks' texts.
+  QString text_;
+  std::vector<qsizetype> ends_;  // where each line ends in text_
+  std::size_t count_;
   mutable QStringEncoder utf8_{QStringEncoder::Utf8};
   mutable std::string bytes_;
 };

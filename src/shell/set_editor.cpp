@@ -103,11 +103,7 @@ void TSetEditor::CheckFits(qsizetype length) {
                        std::to_string(kMaxLength));
 }
 
-void TSetEditor::ClearLines() {
-  // Text that follows a stand-in would otherwise take its format.
-  setCurrentCharFormat(QTextCharFormat());
-  clear();
-}
+void TSetEditor::ClearLines() { LoadText(QString()); }
 
 void TSetEditor::AppendLine(const QString& line) {
   const QString text = WithEditorBreaks(line);
@@ -126,19 +122,22 @@ void TSetEditor::AppendLine(const QString& line) {
 void TSetEditor::LoadText(const QString& text) {
   CheckFits(text.size());
   const std::vector<qsizetype> breakers = BlockBreakers(text);
-  // setPlainText gives the whole text the format at the cursor, which may
-  // be a stand-in's.
-  setCurrentCharFormat(QTextCharFormat());
-  if (breakers.empty()) {
-    // One call: appending 500,000 lines one by one takes Qt's document
-    // seconds longer than taking the same text at once.
-    setPlainText(text);
-    return;
-  }
   QString shown = text;
-  for (const qsizetype at : breakers) shown[at] = QChar::ObjectReplacementCharacter;
-  setPlainText(shown);
-  // The stand-ins belong to the pasted text, not to an edit to undo.
+  for (const qsizetype at : breakers) {
+    shown[at] = QChar::ObjectReplacementCharacter;
+  }
+  // In one call to the document: 500,000 single appends take Qt seconds
+  // longer than the same text at once, and QPlainTextEdit::setPlainText
+  // adds a pass that gives every character the cursor's format.
+  document()->setPlainText(shown);
+  if (!breakers.empty()) MarkStandIns(text, breakers);
+  setTextCursor(QTextCursor(document()));
+  ensureCursorVisible();
+}
+
+void TSetEditor::MarkStandIns(const QString& text,
+                              const std::vector<qsizetype>& breakers) {
+  // The stand-ins belong to the loaded text, not to an edit to undo.
   document()->setUndoRedoEnabled(false);
   QTextCursor cursor(document());
   cursor.beginEditBlock();

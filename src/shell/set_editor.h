@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 #include <QPlainTextEdit>
 #include <QString>
@@ -43,8 +44,9 @@ class TSetEditor : public QPlainTextEdit {
   void AppendLine(const QString& line);
   // All lines at once, as ClearLines and an AppendLine of each line of the
   // text would leave the editor: text holds the lines, each followed by
-  // "\n". The undo history starts afresh. Throws setconv::Error, and
-  // changes nothing, when the text passes kMaxLength.
+  // "\n". The cursor goes to the start, and the undo history starts afresh.
+  // Throws setconv::Error, and changes nothing, when the text passes
+  // kMaxLength.
   void LoadText(const QString& text);
 
   // Throws setconv::Error when an editor text of that many characters
@@ -67,6 +69,9 @@ class TSetEditor : public QPlainTextEdit {
   // Inserts text at the cursor, its line breaks as block breaks and the
   // characters Qt would take as block breaks as stand-ins.
   void InsertExact(QTextCursor& cursor, const QString& text);
+  // Turns the object characters that LoadText put at the breakers'
+  // positions into their stand-ins.
+  void MarkStandIns(const QString& text, const std::vector<qsizetype>& breakers);
   // The selection's text with its stand-ins read back, blocks separated by
   // "\n".
   QString SelectedText(const QTextCursor& selection) const;

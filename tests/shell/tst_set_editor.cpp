@@ -5,6 +5,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QtTest>
 
@@ -74,6 +75,7 @@ class TestSetEditor : public QObject {
   void appendEndsEveryLineAndSplitsAtBreaks();
   void loadTextLeavesWhatClearAndAppendsLeave_data();
   void loadTextLeavesWhatClearAndAppendsLeave();
+  void loadTextStartsAtTheTopWithPlainTyping();
   void writerReadsLinesExactly_data();
   void writerReadsLinesExactly();
   void writerReadsLinesInAnyOrder();
@@ -150,6 +152,36 @@ void TestSetEditor::loadTextLeavesWhatClearAndAppendsLeave() {
   QCOMPARE(loaded.document()->toRawText(), appended.document()->toRawText());
   QCOMPARE(WriterLines(loaded), WriterLines(appended));
   QVERIFY(!loaded.document()->isUndoAvailable());
+}
+
+void TestSetEditor::loadTextStartsAtTheTopWithPlainTyping() {
+  TSetEditor editor(nullptr);
+  editor.resize(300, 200);
+  editor.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&editor));
+  QString lines;
+  for (int i = 0; i < 1000; ++i) lines += QStringLiteral("line %1\n").arg(i);
+  editor.LoadText(QStringLiteral("\u2029") + lines);
+  // The user scrolls down, selects everything after a stand-in, and pastes
+  // anew.
+  editor.moveCursor(QTextCursor::End);
+  QTRY_VERIFY(editor.verticalScrollBar()->value() > 0);
+  QTextCursor selection(editor.document());
+  selection.setPosition(1);
+  selection.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+  editor.setTextCursor(selection);
+  editor.LoadText(QStringLiteral("\u2029new\n") + lines);
+
+  QCOMPARE(editor.textCursor().position(), 0);
+  QVERIFY(!editor.textCursor().hasSelection());
+  QTRY_COMPARE(editor.verticalScrollBar()->value(), 0);
+  QVERIFY(!editor.document()->isUndoAvailable());
+  QTextCursor afterStandIn(editor.document());
+  afterStandIn.setPosition(1);
+  editor.setTextCursor(afterStandIn);
+  TypeText(&editor, QStringLiteral("\uFFFC"));
+  QCOMPARE(editor.LineText(0), QStringLiteral("\u2029\uFFFCnew"));
+  QCOMPARE(editor.LineCount(), std::size_t{1001});
 }
 
 void TestSetEditor::writerReadsLinesExactly_data() {
