@@ -210,13 +210,14 @@ void TfrmSet::frsbExitClick() { close(); }
 void TfrmSet::FormCreate() { clipboard_ = services_.CreateClipboard(); }
 
 void TfrmSet::frsbPasteClick() {
+  std::optional<TBusyCursor> busy(std::in_place);
   const std::optional<QString> text = ClipboardSetText();
   if (!text) {
+    busy.reset();  // the message waits for the user
     services_.MessageBoxes->ShowInformation(this, RefusedSetText());
     frsbWriteSet->setEnabled(false);
     return;
   }
-  TBusyCursor busy;
   services_.KeyboardLayout->SwitchToRussian();
   pbWriteFile->SetPosition(0);
   // Clears the editor and appends the lines, in one go.
@@ -226,7 +227,6 @@ void TfrmSet::frsbPasteClick() {
 }
 
 std::optional<QString> TfrmSet::ClipboardSetText() {
-  TBusyCursor busy;
   const std::string text = clipboard_->ReadText();
   if (!setconv::IsSetText(text)) return std::nullopt;
   // Here, so that a set too large for the editor changes nothing at all.
