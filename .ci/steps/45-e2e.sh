@@ -25,4 +25,6 @@ bench=build/bench-editor
 cmake -S . -B "$bench" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
   -DPELLAMAR_BUILD_BENCH=ON >/dev/null
 cmake --build "$bench" -j "$(nproc)" --target editor_bench
-QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$(mktemp -d) "$bench/bench/editor_bench" 3
+runtime=$(mktemp -d)
+QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$runtime "$bench/bench/editor_bench" 3
+rm -rf "$runtime"

@@ -196,6 +196,7 @@ void TestSetEditor::writerReadsLinesExactly_data() {
   QTest::addRow("object character") << "a\uFFFCb";
   QTest::addRow("object character beside a stand-in") << "\u2029\uFFFC";
   QTest::addRow("tab and blanks") << " \ta b\t ";
+  QTest::addRow("other control and break characters") << "a\vb\fc\u0085d\u001Fe";
   QTest::addRow("beyond U+FFFF") << "\U0001F600\U00010348";
   QTest::addRow("empty") << "";
 }
