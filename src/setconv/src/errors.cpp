@@ -1,10 +1,12 @@
 #include "setconv/errors.h"
 
 #include <cerrno>
+#include <optional>
 
 namespace setconv {
+namespace {
 
-int InOutErrorCode(int errnoValue) noexcept {
+std::optional<int> MappedCode(int errnoValue) noexcept {
   switch (errnoValue) {
     case ENOENT:
     case ENOTDIR:
@@ -22,8 +24,14 @@ int InOutErrorCode(int errnoValue) noexcept {
     case EDQUOT:
       return 112;
     default:
-      return errnoValue;
+      return std::nullopt;
   }
+}
+
+}  // namespace
+
+int InOutErrorCode(int errnoValue) noexcept {
+  return MappedCode(errnoValue).value_or(errnoValue);
 }
 
 std::string InOutErrorText(int code) {
@@ -42,8 +50,15 @@ std::string InOutErrorText(int code) {
 }
 
 InOutError InOutErrorFromErrno(int errnoValue) {
-  const int code = InOutErrorCode(errnoValue);
-  return InOutError(code, InOutErrorText(code));
+  if (const auto code = MappedCode(errnoValue)) {
+    return InOutError(*code, InOutErrorText(*code));
+  }
+  return InOutError(errnoValue, "I/O error " + std::to_string(errnoValue));
+}
+
+InOutError ReadErrorFromErrno(int errnoValue) {
+  if (errnoValue == ENOENT) return InOutError(2, InOutErrorText(2));
+  return InOutErrorFromErrno(errnoValue);
 }
 
 std::string ErrorBoxText(std::string_view text) {

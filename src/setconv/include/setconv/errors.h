@@ -26,13 +26,20 @@ class InOutError : public Error {
 
 // Maps a Linux errno onto the error numbers our users know from the set
 // files' home platform (3 "Invalid filename", 5 "File access denied", ...).
+// An errno without a counterpart there is its own number.
 int InOutErrorCode(int errnoValue) noexcept;
 
 // The text for an error number: "File not found", ..., or "I/O error N".
 std::string InOutErrorText(int code);
 
-// Builds the InOutError for a failed system call's errno.
+// Builds the InOutError for a failed system call's errno. An errno that has
+// no counterpart reads "I/O error N" with the errno itself, even where N is
+// a number of the table (EIO is 5, yet it is no access refusal).
 InOutError InOutErrorFromErrno(int errnoValue);
+
+// The same for opening a file to read it, where a missing file is
+// 2 "File not found" rather than a name the system cannot take.
+InOutError ReadErrorFromErrno(int errnoValue);
 
 // The text as the standard error box shows it: a "." is added when the last
 // byte is above "." in byte order (a letter or a digit, for instance).
