@@ -8,7 +8,7 @@ cd "$(dirname "$0")/../.."
 scripts/deps clang-14 libclang-rt-14-dev
 
 seconds=${PELLAMAR_FUZZ_SECONDS:-60}
-targets=(fuzz_set_text)
+targets=(fuzz_set_text fuzz_convert)
 build=build/fuzz
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++-14 \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLAMAR_BUILD_SHELL=OFF \

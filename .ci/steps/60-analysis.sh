@@ -20,9 +20,15 @@ if [ ${#generated[@]} -gt 0 ]; then
   cmake --build "$build" -j "$(nproc)" --target "${generated[@]}"
 fi
 
+failed=0
+reports=$build/reports
+rm -rf "$reports"
+mkdir -p "$reports"
+
 echo "--- clang-tidy"
-# Every translation unit of src/ that the build compiles; a file's report is
-# printed whole, and only when it has a finding.
+# Every translation unit of src/ that the build compiles. A header's finding
+# shows in each unit that includes it, so the findings are listed once each
+# at the end.
 mapfile -t units < <(python3 - "$build/compile_commands.json" "$root/src/" <<'PY'
 import json, sys
 for entry in json.load(open(sys.argv[1])):
@@ -31,9 +37,18 @@ for entry in json.load(open(sys.argv[1])):
 PY
 )
 printf '%s\0' "${units[@]}" | xargs -0 -P "$(nproc)" -I{} sh -c '
-  report=$(clang-tidy-14 --quiet -p "$1" --header-filter="^$2/src/" "$3" 2>&1) ||
-    { printf "%s\n" "$report"; exit 1; }' _ "$build" "$root" {}
-echo "clang-tidy: ${#units[@]} files clean"
+  report="$2/$(echo "$3" | tr / _).log"
+  clang-tidy-14 --quiet -p "$1" --header-filter="^$4/src/" "$3" >"$report" 2>&1 ||
+    { echo "$3" >>"$report.failed"; exit 1; }' _ "$build" "$reports" {} "$root" ||
+  failed=1
+if [ "$failed" -eq 0 ]; then
+  echo "clang-tidy: ${#units[@]} files, no finding"
+else
+  # A unit that failed without a diagnostic line (a crash, a missing header)
+  # is shown whole.
+  cat "$reports"/*.log | grep -E '^[^ ].*: (error|warning): ' | sed "s|^$root/||" |
+    sort -u || cat "$reports"/*.log
+fi
 
 echo "--- cppcheck"
 # Our include folders as the build records them; Qt's stay out, as cppcheck
@@ -52,9 +67,19 @@ for d in sorted(dirs):
     print("-I" + d)
 PY
 )
-cppcheck --quiet --error-exitcode=1 --inline-suppr \
-  --std=c++20 --language=c++ --library=qt \
-  --enable=warning,style,performance,portability \
-  --suppress=missingIncludeSystem \
-  "${includes[@]}" src
+if cppcheck --quiet --error-exitcode=1 --inline-suppr \
+    --std=c++20 --language=c++ --library=qt \
+    --enable=warning,style,performance,portability \
+    --suppress=missingIncludeSystem \
+    --template='{file}:{line}:{column}: {severity}: {message} [{id}]' \
+    "${includes[@]}" src 2>&1 | sed "s|^$root/||"; [ "${PIPESTATUS[0]}" -eq 0 ]; then
+  echo "cppcheck: src/, no finding"
+else
+  failed=1
+fi
+
+if [ "$failed" -ne 0 ]; then
+  echo "FAIL: static analysis found the faults listed above"
+  exit 1
+fi
 echo "analysis: clang-tidy and cppcheck found nothing in src/"

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "chunks.h"
 #include "property.h"
 #include "reference.h"
 #include "setconv/set_text.h"
@@ -52,6 +53,19 @@ void CheckLines(std::string_view text, const setconv::SetLines& lines) {
           "the first line is the marker's field");
 }
 
+// The streaming splitter must not depend on where the pieces of a text
+// end, however small they are.
+void CheckInPieces(std::string_view text, const setconv::SetLines& whole,
+                   std::size_t pieceLimit) {
+  setconv::SetLines lines;
+  setconv::SetTextSplitter splitter;
+  pellamar::fuzz::ForEachPiece(text, pieceLimit, [&](std::string_view piece) {
+    splitter.Feed(piece, [&](std::string_view line) { lines.push_back(line); });
+  });
+  splitter.Finish();
+  Require(lines == whole, "fed in pieces, the splitter gives the same lines");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
@@ -65,6 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const std::string text = setconv::IsSetText(input)
                                ? std::string(input)
                                : std::string(kMarker) + std::string(input);
-  CheckLines(text, setconv::ParseSetText(text));
+  const setconv::SetLines lines = setconv::ParseSetText(text);
+  CheckLines(text, lines);
+  CheckInPieces(text, lines, 1);
+  CheckInPieces(text, lines, 17);
   return 0;
 }
