@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -168,6 +169,18 @@ TEST(SetLinesTest, KeepsLinesBackToBack) {
   EXPECT_EQ(lines.bytes(), "abc");
   lines.clear();
   EXPECT_TRUE(lines.empty());
+}
+
+TEST(CountSemicolonsTest, CountsEveryOne) {
+  std::mt19937 random(3);
+  for (const std::size_t size : {0, 1, 7, 8, 9, 2039, 2040, 2041, 100000}) {
+    const std::string dense(size, ';');
+    EXPECT_EQ(detail::CountSemicolons(dense), size);
+    std::string mixed;
+    for (std::size_t i = 0; i < size; ++i) mixed += "; a\x80\xbb"[random() % 5];
+    EXPECT_EQ(detail::CountSemicolons(mixed),
+              static_cast<std::size_t>(std::count(mixed.begin(), mixed.end(), ';')));
+  }
 }
 
 struct EditorCase {

@@ -214,7 +214,20 @@ void SyncFolder(const std::string& path, Posix& posix) {
 
 }  // namespace
 
+// An opened file on its way into a SetFileWriter: closed, and a temporary
+// file removed, should the writer fail to take it over.
 struct SetFileWriter::Opened {
+  Opened(Posix& posix, std::string target, std::string temporary, int fd)
+      : posix(posix), target(std::move(target)), temporary(std::move(temporary)), fd(fd) {}
+  Opened(const Opened&) = delete;
+  Opened& operator=(const Opened&) = delete;
+  ~Opened() {
+    if (fd < 0) return;
+    posix.Close(fd);
+    if (!temporary.empty()) posix.Unlink(temporary.c_str());
+  }
+
+  Posix& posix;
   std::string target;
   std::string temporary;  // empty when the file is rewritten in place
   int fd;
@@ -224,7 +237,7 @@ namespace {
 
 SetFileWriter::Opened RewriteInPlace(const Target& target, Descriptor& fd, Posix& posix) {
   if (posix.Ftruncate(fd.get(), 0) != 0) ThrowErrno(errno);
-  return {target.path, {}, fd.release()};
+  return {posix, target.path, {}, fd.release()};
 }
 
 SetFileWriter::Opened OpenSetFile(const std::string& fileName, Posix& posix) {
@@ -233,7 +246,7 @@ SetFileWriter::Opened OpenSetFile(const std::string& fileName, Posix& posix) {
   if (!target.exists) {
     Temporary temporary = CreateTemporary(target.path, kNewFileMode, posix);
     if (temporary.fd < 0) ThrowErrno(temporary.error);
-    return {target.path, temporary.path, temporary.fd};
+    return {posix, target.path, temporary.path, temporary.fd};
   }
   Descriptor existing = OpenExisting(target, posix);
   if (MustRewriteInPlace(target, posix)) return RewriteInPlace(target, existing, posix);
@@ -245,7 +258,7 @@ SetFileWriter::Opened OpenSetFile(const std::string& fileName, Posix& posix) {
   if (temporary.fd < 0) ThrowErrno(temporary.error);
   TemporaryGuard guard(temporary, posix);
   CopyOwnerAndMode(temporary.fd, target.status, posix);
-  return {target.path, temporary.path, guard.release()};
+  return {posix, target.path, temporary.path, guard.release()};
 }
 
 }  // namespace
@@ -290,10 +303,12 @@ SetFileWriter::SetFileWriter(const std::string& fileName, detail::Posix& posix)
 
 SetFileWriter::SetFileWriter(Opened opened, detail::Posix& posix)
     : posix_(posix),
-      target_(std::move(opened.target)),
-      temporary_(std::move(opened.temporary)),
+      target_(opened.target),
+      temporary_(opened.temporary),
       fd_(opened.fd),
-      output_(opened.fd, posix) {}
+      output_(opened.fd, posix) {
+  opened.fd = -1;  // taken over
+}
 
 SetFileWriter::~SetFileWriter() {
   if (fd_ >= 0) posix_.Close(fd_);

@@ -41,6 +41,31 @@ bool IsSetText(std::string_view text) noexcept {
   return text.starts_with(kMarker);
 }
 
+std::size_t detail::CountSemicolons(std::string_view text) noexcept {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kLows = 0x7f7f7f7f7f7f7f7fu;
+  constexpr std::uint64_t kEvenBytes = 0x00ff00ff00ff00ffu;
+  std::size_t count = 0;
+  std::size_t i = 0;
+  while (i + 8 <= text.size()) {
+    // Byte-wise sums of at most 255 words fit their bytes.
+    std::uint64_t sums = 0;
+    for (int words = 0; words < 255 && i + 8 <= text.size(); ++words, i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + i, sizeof word);
+      const std::uint64_t x = word ^ (kOnes * ';');  // a zero byte where ';' was
+      // The high bit of each byte is set exactly where x's byte is not zero.
+      const std::uint64_t nonzero = (((x & kLows) + kLows) | x) & ~kLows;
+      sums += (~nonzero & ~kLows) >> 7;
+    }
+    // Pairs of bytes into four 16-bit sums, then those added up.
+    const std::uint64_t pairs = (sums & kEvenBytes) + ((sums >> 8) & kEvenBytes);
+    count += (pairs * 0x0001000100010001u) >> 48;
+  }
+  for (; i < text.size(); ++i) count += text[i] == ';';
+  return count;
+}
+
 SetLines ParseSetText(std::string_view text) {
   SetLines lines;
   ParseSetText(text, lines);
@@ -51,8 +76,7 @@ void ParseSetText(std::string_view text, SetLines& lines) {
   // The text's trailing blanks are not trimmed first: they can only belong
   // to the field after the last semicolon, which is dropped anyway.
   lines.clear();
-  lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), ';')),
-                text.size());
+  lines.reserve(detail::CountSemicolons(text), text.size());
   SetTextSplitter splitter;
   splitter.Feed(text, [&lines](std::string_view line) { lines.push_back(line); });
   splitter.Finish();

@@ -118,6 +118,11 @@ inline std::size_t FindLineBreak(std::string_view text) noexcept {
   return std::string_view::npos;
 }
 
+// The number of semicolons in text, an upper bound of its lines, counted
+// eight bytes at a time: std::count is not vectorised at -O2 and took 40%
+// of a parse.
+std::size_t CountSemicolons(std::string_view text) noexcept;
+
 }  // namespace detail
 
 // Calls onLine(std::string_view) for each line that the editor shows a set
