@@ -53,6 +53,22 @@ void CheckLines(std::string_view text, const setconv::SetLines& lines) {
           "the first line is the marker's field");
 }
 
+// The count goes a word and a block of 255 words at a time; the input laid
+// end to end past a few blocks reaches every way a block can end, and a run
+// of semicolons fills every byte of every word. Any input will do: the
+// count is no part of the rules for accepted texts only.
+void CheckSemicolonCount(std::string_view text) {
+  if (text.empty()) return;
+  const auto once = static_cast<std::size_t>(std::count(text.begin(), text.end(), ';'));
+  Require(setconv::detail::CountSemicolons(text) == once,
+          "the word-at-a-time count of semicolons is right");
+  std::string repeated;
+  std::size_t copies = 0;
+  for (; repeated.size() < 3 * 255 * 8; ++copies) repeated += text;
+  Require(setconv::detail::CountSemicolons(repeated) == copies * once,
+          "the word-at-a-time count is right over several blocks");
+}
+
 // The streaming splitter must not depend on where the pieces of a text
 // end, however small they are.
 void CheckInPieces(std::string_view text, const setconv::SetLines& whole,
@@ -72,6 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   CheckAcceptance(input);
+  CheckSemicolonCount(input);
 
   // Most random inputs are refused, and ParseSetText is only ever given an
   // accepted text; putting the marker in front of a refused one lets every

@@ -34,16 +34,13 @@ inline bool StartsWithMarker(std::string_view text) {
 
 // Every stretch that a semicolon ends. The text after the last semicolon
 // ends at no semicolon, so it is no field here.
-inline std::vector<std::string> FieldsEndedBySemicolon(std::string_view text) {
-  std::vector<std::string> fields;
-  std::string field;
-  for (const char c : text) {
-    if (c == ';') {
-      fields.push_back(field);
-      field.clear();
-    } else {
-      field += c;
-    }
+inline std::vector<std::string_view> FieldsEndedBySemicolon(std::string_view text) {
+  std::vector<std::string_view> fields;
+  fields.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), ';')));
+  for (std::size_t end = text.find(';'); end != std::string_view::npos;
+       end = text.find(';')) {
+    fields.push_back(text.substr(0, end));
+    text.remove_prefix(end + 1);
   }
   return fields;
 }
@@ -51,10 +48,13 @@ inline std::vector<std::string> FieldsEndedBySemicolon(std::string_view text) {
 // A field without its double quotes adds no line when nothing is left of
 // it; otherwise it adds itself trimmed, which may be an empty line.
 inline std::vector<std::string> ReferenceSetLines(std::string_view text) {
+  const auto fields = FieldsEndedBySemicolon(text);
   std::vector<std::string> lines;
-  for (std::string field : FieldsEndedBySemicolon(text)) {
-    std::erase(field, '"');
-    if (!field.empty()) lines.push_back(Trimmed(field));
+  lines.reserve(fields.size());
+  for (const std::string_view field : fields) {
+    std::string unquoted(field);
+    std::erase(unquoted, '"');
+    if (!unquoted.empty()) lines.push_back(Trimmed(unquoted));
   }
   return lines;
 }
