@@ -31,7 +31,8 @@ struct Run {
 };
 
 // Runs argv with standard input from in and standard output to out.
-Run RunProcess(const std::vector<const char*>& argv, const std::string& in, const std::string& out) {
+Run RunProcess(const std::vector<const char*>& argv, const std::string& in,
+               const std::string& out) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, in.c_str(), O_RDONLY, 0);
@@ -58,7 +59,8 @@ Run RunProcess(const std::vector<const char*>& argv, const std::string& in, cons
 
 void WriteInput(const std::string& path) {
   const std::string text = setconv::bench::MakeSetText(setconv::bench::kLargeSet);
-  std::ofstream(path, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 }  // namespace
@@ -95,7 +97,8 @@ int main(int argc, char* argv[]) {
 
   const double ratio = bestConvert.seconds / bestTr.seconds;
   const double memory = bestConvert.peakKiB * 1024.0 / inputBytes;
-  std::printf("input                  %.1f MiB, best of %d rounds\n", inputBytes / 1048576.0, rounds);
+  std::printf("input                  %.1f MiB, best of %d rounds\n", inputBytes / 1048576.0,
+              rounds);
   std::printf("tr ';' '\\n'            %.1f ms\n", bestTr.seconds * 1e3);
   std::printf("pellamar-convert       %.1f ms  (%.2f x tr; goal at most 1.5)\n",
               bestConvert.seconds * 1e3, ratio);

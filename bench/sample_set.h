@@ -16,8 +16,8 @@ inline std::string MakeSetText(std::size_t bytes) {
   char field[64];
   while (text.size() < bytes) {
     state = state * 1103515245u + 12345u;
-    const int length = std::snprintf(field, sizeof field, "InpStep%u=%u.%02u;",
-                                     state % 100000, (state >> 8) % 1000000, state % 100);
+    const int length = std::snprintf(field, sizeof field, "InpStep%u=%u.%02u;", state % 100000,
+                                     (state >> 8) % 1000000, state % 100);
     text.append(field, static_cast<std::size_t>(length));
   }
   return text;

@@ -58,9 +58,7 @@ struct Failure {
   std::string text;
 };
 
-std::string NameOf(const std::string& input) {
-  return input == "-" ? "standard input" : input;
-}
+std::string NameOf(const std::string& input) { return input == "-" ? "standard input" : input; }
 
 class Input {
  public:
@@ -177,8 +175,8 @@ int Convert(const Options& options) {
 }
 
 int UsageError(const std::string& problem) {
-  std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", kProgram,
-               problem.c_str(), kProgram);
+  std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", kProgram, problem.c_str(),
+               kProgram);
   return kUsageError;
 }
 

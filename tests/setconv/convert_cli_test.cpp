@@ -1,11 +1,10 @@
 // pellamar-convert as a user runs it: arguments, exit status, both streams.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -32,7 +31,8 @@ struct Outcome {
 // stdinPath), stdout to stdoutPath or a file that is read back.
 Outcome Convert(const TempFolder& folder, Strings arguments, const std::string& input = "",
                 const std::string& stdoutPath = "") {
-  const std::string in = folder / "stdin", out = stdoutPath.empty() ? folder / "stdout" : stdoutPath,
+  const std::string in = folder / "stdin",
+                    out = stdoutPath.empty() ? folder / "stdout" : stdoutPath,
                     err = folder / "stderr";
   WriteFile(in, input);
   posix_spawn_file_actions_t actions;
@@ -76,7 +76,8 @@ TEST(ConvertCliTest, ReadsStandardInputOrAFileAndWritesStandardOutput) {
 TEST(ConvertCliTest, WritesTheFileNamed) {
   TempFolder folder;
   WriteFile(folder / "old.set", "old content");
-  for (const Strings& arguments : {Strings{"-o", folder / "new.set"}, Strings{"--output=" + folder / "old.set"}}) {
+  for (const Strings& arguments :
+       {Strings{"-o", folder / "new.set"}, Strings{"--output=" + folder / "old.set"}}) {
     const Outcome outcome = Convert(folder, arguments, kText);
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.out, "");
@@ -119,9 +120,13 @@ TEST(ConvertCliTest, InputAndOutputErrorsShowTheErrorBoxText) {
     Strings arguments;
     std::string stdoutPath, err;
   } cases[] = {
-      {{folder / "missing.txt"}, "", "pellamar-convert: " + folder / "missing.txt" + ": File not found.\n"},
+      {{folder / "missing.txt"},
+       "",
+       "pellamar-convert: " + folder / "missing.txt" + ": File not found.\n"},
       {{folder.path()}, "", "pellamar-convert: " + folder.path() + ": File access denied.\n"},
-      {{"-o", folder / "no/out.set"}, "", "pellamar-convert: " + folder / "no/out.set" + ": Invalid filename.\n"},
+      {{"-o", folder / "no/out.set"},
+       "",
+       "pellamar-convert: " + folder / "no/out.set" + ": Invalid filename.\n"},
       {{}, "/dev/full", "pellamar-convert: standard output: I/O error 112.\n"},
   };
   for (const auto& c : cases) {
@@ -133,10 +138,12 @@ TEST(ConvertCliTest, InputAndOutputErrorsShowTheErrorBoxText) {
 
 TEST(ConvertCliTest, UsageErrorsExitWithTwo) {
   TempFolder folder;
-  for (const Strings& arguments : {Strings{"-x"}, Strings{"--bogus"}, Strings{"-o"}, Strings{"a", "b"}}) {
+  for (const Strings& arguments :
+       {Strings{"-x"}, Strings{"--bogus"}, Strings{"-o"}, Strings{"a", "b"}}) {
     const Outcome outcome = Convert(folder, arguments, kText);
     EXPECT_EQ(outcome.status, 2) << arguments[0];
-    EXPECT_NE(outcome.err.find("Try 'pellamar-convert --help' for more information."), std::string::npos);
+    EXPECT_NE(outcome.err.find("Try 'pellamar-convert --help' for more information."),
+              std::string::npos);
     EXPECT_EQ(outcome.out, "");
   }
 }

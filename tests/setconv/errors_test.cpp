@@ -70,12 +70,9 @@ INSTANTIATE_TEST_SUITE_P(
     Texts, ErrorBoxTextTest,
     ::testing::Values(BoxCase{"Letter", "File access denied", "File access denied."},
                       BoxCase{"Digit", "I/O error 112", "I/O error 112."},
-                      BoxCase{"Dot", "Done.", "Done."},
-                      BoxCase{"Slash", "a/", "a/."},
-                      BoxCase{"Comma", "a,", "a,"},
-                      BoxCase{"Blank", "a ", "a "},
-                      BoxCase{"HighByte", "\xd1\x82", "\xd1\x82."},
-                      BoxCase{"Empty", "", ""}),
+                      BoxCase{"Dot", "Done.", "Done."}, BoxCase{"Slash", "a/", "a/."},
+                      BoxCase{"Comma", "a,", "a,"}, BoxCase{"Blank", "a ", "a "},
+                      BoxCase{"HighByte", "\xd1\x82", "\xd1\x82."}, BoxCase{"Empty", "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -142,19 +141,20 @@ TEST_P(ReplacingWriteFaultTest, ReportsTheErrorAndLeavesTheOldFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, ReplacingWriteFaultTest,
-    ::testing::Values(FaultCase{"CreateDiskFull", Fault::kCreate, ENOSPC, 1, "I/O error 112."},
-                      FaultCase{"CreateTooManyFiles", Fault::kCreate, EMFILE, 1, "Too many open files."},
-                      FaultCase{"CreateReadOnlySystem", Fault::kCreate, EROFS, 1, "File access denied."},
-                      FaultCase{"OpenExistingRefused", Fault::kOpenExisting, EACCES, 1, "File access denied."},
-                      FaultCase{"OpenExistingBusy", Fault::kOpenExisting, ETXTBSY, 1, "I/O error 26."},
-                      FaultCase{"FirstWrite", Fault::kWrite, ENOSPC, 1, "I/O error 112."},
-                      FaultCase{"ThirdWrite", Fault::kWrite, EIO, 3, "I/O error 5."},
-                      FaultCase{"ShortWriteThenFull", Fault::kShortWrite, ENOSPC, 2, "I/O error 112."},
-                      FaultCase{"Fsync", Fault::kFsync, EIO, 1, "I/O error 5."},
-                      FaultCase{"FsyncQuota", Fault::kFsync, EDQUOT, 1, "I/O error 112."},
-                      FaultCase{"Close", Fault::kClose, EIO, 1, "I/O error 5."},
-                      FaultCase{"Rename", Fault::kRename, EXDEV, 1, "I/O error 18."},
-                      FaultCase{"Fchmod", Fault::kFchmod, EPERM, 1, "File access denied."}),
+    ::testing::Values(
+        FaultCase{"CreateDiskFull", Fault::kCreate, ENOSPC, 1, "I/O error 112."},
+        FaultCase{"CreateTooManyFiles", Fault::kCreate, EMFILE, 1, "Too many open files."},
+        FaultCase{"CreateReadOnlySystem", Fault::kCreate, EROFS, 1, "File access denied."},
+        FaultCase{"OpenExistingRefused", Fault::kOpenExisting, EACCES, 1, "File access denied."},
+        FaultCase{"OpenExistingBusy", Fault::kOpenExisting, ETXTBSY, 1, "I/O error 26."},
+        FaultCase{"FirstWrite", Fault::kWrite, ENOSPC, 1, "I/O error 112."},
+        FaultCase{"ThirdWrite", Fault::kWrite, EIO, 3, "I/O error 5."},
+        FaultCase{"ShortWriteThenFull", Fault::kShortWrite, ENOSPC, 2, "I/O error 112."},
+        FaultCase{"Fsync", Fault::kFsync, EIO, 1, "I/O error 5."},
+        FaultCase{"FsyncQuota", Fault::kFsync, EDQUOT, 1, "I/O error 112."},
+        FaultCase{"Close", Fault::kClose, EIO, 1, "I/O error 5."},
+        FaultCase{"Rename", Fault::kRename, EXDEV, 1, "I/O error 18."},
+        FaultCase{"Fchmod", Fault::kFchmod, EPERM, 1, "File access denied."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(NewFileWriteFaultTest, LeavesNothingBehind) {

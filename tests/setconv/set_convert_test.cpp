@@ -34,8 +34,10 @@ INSTANTIATE_TEST_SUITE_P(
         ConvertCase{"BreakInsideFieldMakesTwoLines", "main_setting;alpha\r\nbeta;",
                     "main_setting\r\nalpha\r\nbeta\r\n"},
         ConvertCase{"LoneBreaksToo", "main_setting;a\nb\rc;", "main_setting\r\na\r\nb\r\nc\r\n"},
-        ConvertCase{"BlankEditorLineLeftOut", "main_setting;a\r\n \t\r\nb;", "main_setting\r\na\r\nb\r\n"},
-        ConvertCase{"BlanksAroundABreakKept", "main_setting;a \r\n b;", "main_setting\r\na \r\n b\r\n"}),
+        ConvertCase{"BlankEditorLineLeftOut", "main_setting;a\r\n \t\r\nb;",
+                    "main_setting\r\na\r\nb\r\n"},
+        ConvertCase{"BlanksAroundABreakKept", "main_setting;a \r\n b;",
+                    "main_setting\r\na \r\n b\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ConvertSetTextTest, RefusesAnythingButASetText) {
@@ -75,7 +77,8 @@ TEST(SetTextConverterTest, WritesWhatTheEditorWouldInAnyPieces) {
       void Write(std::string_view more) { bytes.append(more); }
     } pieces;
     SetTextConverter converter(pieces);
-    for (std::size_t at = 0; at < text.size(); at += 7) converter.Feed(std::string_view(text).substr(at, 7));
+    for (std::size_t at = 0; at < text.size(); at += 7)
+      converter.Feed(std::string_view(text).substr(at, 7));
     converter.Finish();
     ASSERT_EQ(pieces.bytes, expected) << ::testing::PrintToString(text);
   }

@@ -1,12 +1,11 @@
 #include "setconv/set_file.h"
 
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <csignal>
 #include <string>
@@ -63,10 +62,10 @@ INSTANTIATE_TEST_SUITE_P(
         ContentCase{"BlankLinesLeftOut", {"alpha", "", "   ", "beta"}, "alpha\r\nbeta\r\n"},
         ContentCase{"BlanksAroundKept", {"  alpha  "}, "  alpha  \r\n"},
         ContentCase{"ControlOnlyIsBlank", {"\t\x01", "a"}, "a\r\n"},
-        ContentCase{"BytesUnchanged", {"\xd0\xa1\xd0\xb5\xd1\x82=1", "x\x7f"},
+        ContentCase{"BytesUnchanged",
+                    {"\xd0\xa1\xd0\xb5\xd1\x82=1", "x\x7f"},
                     "\xd0\xa1\xd0\xb5\xd1\x82=1\r\nx\x7f\r\n"},
-        ContentCase{"AllBlank", {"", " "}, ""},
-        ContentCase{"NoLines", {}, ""}),
+        ContentCase{"AllBlank", {"", " "}, ""}, ContentCase{"NoLines", {}, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct ProgressCase {
@@ -89,7 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
     Lines, WriteSetFileProgressTest,
     ::testing::Values(
         ProgressCase{"OneLine", {"alpha"}, {"min 1", "max 1", "pos 0", "pos 0", "pos 1"}},
-        ProgressCase{"ThreeLines", {"a", "", "c"},
+        ProgressCase{"ThreeLines",
+                     {"a", "", "c"},
                      {"min 1", "max 3", "pos 0", "pos 0", "pos 1", "pos 2", "pos 3"}},
         ProgressCase{"AllBlank", {" ", ""}, {"min 1", "max 2", "pos 0", "pos 0", "pos 1", "pos 2"}},
         // Runs as one blank line would instead of asking for the range 1 to 0.

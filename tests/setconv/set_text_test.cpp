@@ -61,24 +61,37 @@ INSTANTIATE_TEST_SUITE_P(
     Texts, ParseSetTextTest,
     ::testing::Values(
         SplitCase{"NoSemicolon", "main_setting", {}},
-        SplitCase{"EndsWithSemicolon", "main_setting;alpha;beta;", {"main_setting", "alpha", "beta"}},
+        SplitCase{
+            "EndsWithSemicolon", "main_setting;alpha;beta;", {"main_setting", "alpha", "beta"}},
         SplitCase{"LastFieldDropped", "main_setting;alpha;beta", {"main_setting", "alpha"}},
         SplitCase{"EmptyFieldAddsNoLine", "main_setting;;alpha;", {"main_setting", "alpha"}},
-        SplitCase{"BlankFieldAddsEmptyLine", "main_setting; ;alpha;", {"main_setting", "", "alpha"}},
-        SplitCase{"LineBreakFieldAddsEmptyLine", "main_setting;\r\n;alpha;", {"main_setting", "", "alpha"}},
-        SplitCase{"BreaksAfterSemicolons", "main_setting;\r\nalpha;\r\nbeta;\r\n",
+        SplitCase{
+            "BlankFieldAddsEmptyLine", "main_setting; ;alpha;", {"main_setting", "", "alpha"}},
+        SplitCase{"LineBreakFieldAddsEmptyLine",
+                  "main_setting;\r\n;alpha;",
+                  {"main_setting", "", "alpha"}},
+        SplitCase{"BreaksAfterSemicolons",
+                  "main_setting;\r\nalpha;\r\nbeta;\r\n",
                   {"main_setting", "alpha", "beta"}},
-        SplitCase{"BreakInsideField", "main_setting;alpha\r\nbeta;", {"main_setting", "alpha\r\nbeta"}},
-        SplitCase{"QuotesDoNotProtectSemicolon", "main_setting;\"x;y\";", {"main_setting", "x", "y"}},
-        SplitCase{"QuotesOnlyFieldAddsNoLine", "main_setting;\"\";alpha;", {"main_setting", "alpha"}},
+        SplitCase{
+            "BreakInsideField", "main_setting;alpha\r\nbeta;", {"main_setting", "alpha\r\nbeta"}},
+        SplitCase{
+            "QuotesDoNotProtectSemicolon", "main_setting;\"x;y\";", {"main_setting", "x", "y"}},
+        SplitCase{
+            "QuotesOnlyFieldAddsNoLine", "main_setting;\"\";alpha;", {"main_setting", "alpha"}},
         SplitCase{"QuotesDroppedBeforeTrim", "main_setting;\" a \"b\";", {"main_setting", "a b"}},
         SplitCase{"QuotedBlankAddsEmptyLine", "main_setting;\" \";", {"main_setting", ""}},
-        SplitCase{"FieldTrimmedInside", "main_setting;  \talpha = 1 \x01;", {"main_setting", "alpha = 1"}},
-        SplitCase{"TrailingBlanksIgnored", "main_setting;alpha; \r\n\t ", {"main_setting", "alpha"}},
+        SplitCase{"FieldTrimmedInside",
+                  "main_setting;  \talpha = 1 \x01;",
+                  {"main_setting", "alpha = 1"}},
+        SplitCase{
+            "TrailingBlanksIgnored", "main_setting;alpha; \r\n\t ", {"main_setting", "alpha"}},
         SplitCase{"ControlBytesKeptInside", "main_setting;a\tb\x7f;", {"main_setting", "a\tb\x7f"}},
-        SplitCase{"Utf8PassesThrough", "main_setting;\xd0\xa1\xd0\xb5\xd1\x82=1;",
+        SplitCase{"Utf8PassesThrough",
+                  "main_setting;\xd0\xa1\xd0\xb5\xd1\x82=1;",
                   {"main_setting", "\xd0\xa1\xd0\xb5\xd1\x82=1"}},
-        SplitCase{"ZeroByteIsABlank", std::string("main_setting;\0a\0;", 17), {"main_setting", "a"}}),
+        SplitCase{
+            "ZeroByteIsABlank", std::string("main_setting;\0a\0;", 17), {"main_setting", "a"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The rules read literally, one byte at a time, as the oracle for the
@@ -126,7 +139,8 @@ TEST(SetTextSplitterTest, AgreesWithTheRulesOnRandomTexts) {
   std::mt19937 random(20240601);
   for (int round = 0; round < 3000; ++round) {
     const std::string text = RandomSetText(random);
-    ASSERT_EQ(ToVector(ParseSetText(text)), SplitByTheRules(text)) << ::testing::PrintToString(text);
+    ASSERT_EQ(ToVector(ParseSetText(text)), SplitByTheRules(text))
+        << ::testing::PrintToString(text);
   }
 }
 
@@ -193,24 +207,24 @@ class ForEachEditorLineTest : public ::testing::TestWithParam<EditorCase> {};
 
 TEST_P(ForEachEditorLineTest, BreaksWhereTheEditorWould) {
   Lines editorLines;
-  ForEachEditorLine(GetParam().line, [&](std::string_view line) { editorLines.emplace_back(line); });
+  ForEachEditorLine(GetParam().line,
+                    [&](std::string_view line) { editorLines.emplace_back(line); });
   EXPECT_EQ(editorLines, GetParam().editorLines);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, ForEachEditorLineTest,
-    ::testing::Values(EditorCase{"NoBreak", "alpha", {"alpha"}},
-                      EditorCase{"Empty", "", {""}},
-                      EditorCase{"CrLf", "alpha\r\nbeta", {"alpha", "beta"}},
-                      EditorCase{"LoneLf", "alpha\nbeta", {"alpha", "beta"}},
-                      EditorCase{"LoneCr", "alpha\rbeta", {"alpha", "beta"}},
-                      EditorCase{"TwoCrLf", "a\r\n\r\nb", {"a", "", "b"}},
-                      EditorCase{"CrCr", "a\r\rb", {"a", "", "b"}},
-                      EditorCase{"LfCr", "a\n\rb", {"a", "", "b"}},
-                      EditorCase{"BreakAtEnd", "a\r\n", {"a", ""}},
-                      EditorCase{"OtherControlsStay", "a\tb\vc\fd\x01", {"a\tb\vc\fd\x01"}},
-                      EditorCase{"BreakPastAWord", "0123456789abc\r\ndef", {"0123456789abc", "def"}},
-                      EditorCase{"TabThenBreak", "abcdefgh\tijklmnop\nq", {"abcdefgh\tijklmnop", "q"}}),
+    ::testing::Values(
+        EditorCase{"NoBreak", "alpha", {"alpha"}}, EditorCase{"Empty", "", {""}},
+        EditorCase{"CrLf", "alpha\r\nbeta", {"alpha", "beta"}},
+        EditorCase{"LoneLf", "alpha\nbeta", {"alpha", "beta"}},
+        EditorCase{"LoneCr", "alpha\rbeta", {"alpha", "beta"}},
+        EditorCase{"TwoCrLf", "a\r\n\r\nb", {"a", "", "b"}},
+        EditorCase{"CrCr", "a\r\rb", {"a", "", "b"}}, EditorCase{"LfCr", "a\n\rb", {"a", "", "b"}},
+        EditorCase{"BreakAtEnd", "a\r\n", {"a", ""}},
+        EditorCase{"OtherControlsStay", "a\tb\vc\fd\x01", {"a\tb\vc\fd\x01"}},
+        EditorCase{"BreakPastAWord", "0123456789abc\r\ndef", {"0123456789abc", "def"}},
+        EditorCase{"TabThenBreak", "abcdefgh\tijklmnop\nq", {"abcdefgh\tijklmnop", "q"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct TrimCase {
@@ -225,13 +239,16 @@ TEST_P(TrimBlanksTest, DropsBytesUpTo32AtBothEnds) {
   EXPECT_EQ(TrimBlanks(GetParam().text), GetParam().trimmed);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, TrimBlanksTest,
-    ::testing::Values(TrimCase{"Empty", "", ""}, TrimCase{"AllBlank", " \t\r\n", ""},
-                      TrimCase{"InnerBlankKept", " a b ", "a b"},
-                      TrimCase{"ControlBytes", "\x01\x1f" "a\x20", "a"},
-                      TrimCase{"HighBytesKept", "\x80 ", "\x80"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Texts, TrimBlanksTest,
+                         ::testing::Values(TrimCase{"Empty", "", ""},
+                                           TrimCase{"AllBlank", " \t\r\n", ""},
+                                           TrimCase{"InnerBlankKept", " a b ", "a b"},
+                                           TrimCase{"ControlBytes",
+                                                    "\x01\x1f"
+                                                    "a\x20",
+                                                    "a"},
+                                           TrimCase{"HighBytesKept", "\x80 ", "\x80"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace setconv

@@ -61,8 +61,8 @@ class RecordingProgress : public RangedProgress {
 
 // The result of a function run in a child process.
 struct ChildResult {
-  int exitCode = -1;    // -1 when the child died of a signal
-  std::string output;   // what the child wrote to its report pipe
+  int exitCode = -1;   // -1 when the child died of a signal
+  std::string output;  // what the child wrote to its report pipe
 };
 
 // Runs body in a forked child that reports through the string it returns;
@@ -114,7 +114,6 @@ ChildResult RunInChild(Body body) {
 
 }  // namespace setconv::testing
 
-
 namespace setconv {
 namespace {
 
@@ -122,10 +121,8 @@ namespace {
 // It lives in the anonymous namespace of the including test file, the
 // namespace of the rows, so that GoogleTest finds it.
 template <class Row>
-  requires requires(const Row& row) { row.name; }
-void PrintTo(const Row& row, std::ostream* out) {
-  *out << row.name;
-}
+requires requires(const Row& row) { row.name; }
+void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
 
 }  // namespace
 }  // namespace setconv

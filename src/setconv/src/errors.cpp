@@ -30,9 +30,7 @@ std::optional<int> MappedCode(int errnoValue) noexcept {
 
 }  // namespace
 
-int InOutErrorCode(int errnoValue) noexcept {
-  return MappedCode(errnoValue).value_or(errnoValue);
-}
+int InOutErrorCode(int errnoValue) noexcept { return MappedCode(errnoValue).value_or(errnoValue); }
 
 std::string InOutErrorText(int code) {
   switch (code) {

@@ -25,9 +25,7 @@ constexpr mode_t kNewFileMode = 0666;  // less the umask, which open applies
 // holds anything.
 constexpr mode_t kReplacingFileMode = 0600;
 
-[[noreturn]] void ThrowErrno(int errnoValue) {
-  throw InOutErrorFromErrno(errnoValue);
-}
+[[noreturn]] void ThrowErrno(int errnoValue) { throw InOutErrorFromErrno(errnoValue); }
 
 // Everything up to and including the last slash: "" for a bare name.
 std::string FolderPrefix(const std::string& path) {
@@ -113,9 +111,9 @@ Descriptor OpenExisting(Target& target, Posix& posix) {
   if (!S_ISREG(target.status.st_mode)) ThrowErrno(EACCES);
   // O_NONBLOCK and O_NOFOLLOW keep a FIFO or a link that took the file's
   // place meanwhile from blocking or redirecting the write.
-  Descriptor fd(posix.Open(target.path.c_str(),
-                           O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0),
-                posix);
+  Descriptor fd(
+      posix.Open(target.path.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0),
+      posix);
   if (fd.get() < 0) ThrowErrno(errno);
   if (posix.Fstat(fd.get(), &target.status) != 0) ThrowErrno(errno);
   if (!S_ISREG(target.status.st_mode)) ThrowErrno(EACCES);
@@ -216,12 +214,12 @@ void SyncFolder(const std::string& path, Posix& posix) {
 
 // An opened file on its way into a SetFileWriter: closed, and a temporary
 // file removed, should the writer fail to take it over.
-struct SetFileWriter::Opened {
-  Opened(Posix& posix, std::string target, std::string temporary, int fd)
+struct detail::OpenedSetFile {
+  OpenedSetFile(Posix& posix, std::string target, std::string temporary, int fd)
       : posix(posix), target(std::move(target)), temporary(std::move(temporary)), fd(fd) {}
-  Opened(const Opened&) = delete;
-  Opened& operator=(const Opened&) = delete;
-  ~Opened() {
+  OpenedSetFile(const OpenedSetFile&) = delete;
+  OpenedSetFile& operator=(const OpenedSetFile&) = delete;
+  ~OpenedSetFile() {
     if (fd < 0) return;
     posix.Close(fd);
     if (!temporary.empty()) posix.Unlink(temporary.c_str());
@@ -235,12 +233,12 @@ struct SetFileWriter::Opened {
 
 namespace {
 
-SetFileWriter::Opened RewriteInPlace(const Target& target, Descriptor& fd, Posix& posix) {
+detail::OpenedSetFile RewriteInPlace(const Target& target, Descriptor& fd, Posix& posix) {
   if (posix.Ftruncate(fd.get(), 0) != 0) ThrowErrno(errno);
   return {posix, target.path, {}, fd.release()};
 }
 
-SetFileWriter::Opened OpenSetFile(const std::string& fileName, Posix& posix) {
+detail::OpenedSetFile OpenSetFile(const std::string& fileName, Posix& posix) {
   RefuseFolderName(fileName, posix);
   Target target = ResolveTarget(fileName, posix);
   if (!target.exists) {
@@ -301,7 +299,7 @@ SetFileWriter::SetFileWriter(const std::string& fileName)
 SetFileWriter::SetFileWriter(const std::string& fileName, detail::Posix& posix)
     : SetFileWriter(OpenSetFile(fileName, posix), posix) {}
 
-SetFileWriter::SetFileWriter(Opened opened, detail::Posix& posix)
+SetFileWriter::SetFileWriter(detail::OpenedSetFile opened, detail::Posix& posix)
     : posix_(posix),
       target_(opened.target),
       temporary_(opened.temporary),
@@ -326,8 +324,7 @@ void SetFileWriter::Commit() {
   SyncFolder(target_, posix_);
 }
 
-void WriteSetFile(const std::string& fileName, const LineSource& lines,
-                  WriteProgress& progress) {
+void WriteSetFile(const std::string& fileName, const LineSource& lines, WriteProgress& progress) {
   detail::WriteSetFile(fileName, lines, progress, detail::SystemPosix());
 }
 

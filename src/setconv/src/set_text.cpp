@@ -37,9 +37,7 @@ std::string_view TrimBlanks(std::string_view text) noexcept {
   return text;
 }
 
-bool IsSetText(std::string_view text) noexcept {
-  return text.starts_with(kMarker);
-}
+bool IsSetText(std::string_view text) noexcept { return text.starts_with(kMarker); }
 
 std::size_t detail::CountSemicolons(std::string_view text) noexcept {
   constexpr std::uint64_t kOnes = 0x0101010101010101u;

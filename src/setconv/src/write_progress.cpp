@@ -7,9 +7,7 @@
 namespace setconv {
 namespace {
 
-[[noreturn]] void ThrowOutOfRange() {
-  throw Error("TProgressBar property out of range");
-}
+[[noreturn]] void ThrowOutOfRange() { throw Error("TProgressBar property out of range"); }
 
 }  // namespace
 

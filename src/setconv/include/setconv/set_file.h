@@ -12,7 +12,8 @@ namespace setconv {
 
 namespace detail {
 class Posix;
-}
+struct OpenedSetFile;
+}  // namespace detail
 
 // The lines a set file is written from, read by index, so that an editor can
 // hand over its lines without copying them all first.
@@ -93,10 +94,8 @@ class SetFileWriter {
   // Flushes, syncs to disk, closes, and puts the file in place. Once only.
   void Commit();
 
-  struct Opened;
-
  private:
-  SetFileWriter(Opened opened, detail::Posix& posix);
+  SetFileWriter(detail::OpenedSetFile opened, detail::Posix& posix);
 
   detail::Posix& posix_;
   std::string target_;
@@ -111,7 +110,6 @@ class SetFileWriter {
 // empty file and runs the progress as one blank line would (range 1 to 1).
 // Every failure throws InOutError, or the progress's own error, and leaves
 // an existing file as it was unless it is rewritten in place.
-void WriteSetFile(const std::string& fileName, const LineSource& lines,
-                  WriteProgress& progress);
+void WriteSetFile(const std::string& fileName, const LineSource& lines, WriteProgress& progress);
 
 }  // namespace setconv

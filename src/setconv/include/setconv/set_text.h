@@ -130,8 +130,8 @@ std::size_t CountSemicolons(std::string_view text) noexcept;
 // new editor line there.
 template <class OnLine>
 void ForEachEditorLine(std::string_view line, OnLine&& onLine) {
-  for (std::size_t at = detail::FindLineBreak(line);
-       at != std::string_view::npos; at = detail::FindLineBreak(line)) {
+  for (std::size_t at = detail::FindLineBreak(line); at != std::string_view::npos;
+       at = detail::FindLineBreak(line)) {
     onLine(line.substr(0, at));
     const bool crlf = line[at] == '\r' && line.substr(at + 1).starts_with('\n');
     line.remove_prefix(at + (crlf ? 2 : 1));

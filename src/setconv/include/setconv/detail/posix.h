@@ -41,8 +41,8 @@ class Posix {
 Posix& SystemPosix() noexcept;
 
 // WriteSetFile through the given system calls.
-void WriteSetFile(const std::string& fileName, const LineSource& lines,
-                  WriteProgress& progress, Posix& posix);
+void WriteSetFile(const std::string& fileName, const LineSource& lines, WriteProgress& progress,
+                  Posix& posix);
 
 }  // namespace detail
 }  // namespace setconv
