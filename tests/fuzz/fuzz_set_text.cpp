@@ -55,8 +55,8 @@ void CheckLines(std::string_view text, const setconv::SetLines& lines) {
 
 // The count goes a word and a block of 255 words at a time; the input laid
 // end to end past a few blocks reaches every way a block can end, and a run
-// of semicolons fills every byte of every word. Any input will do: the
-// count is no part of the rules for accepted texts only.
+// of semicolons fills every byte of every word. Unlike the splitter, the
+// count takes any text, so it gets the raw input.
 void CheckSemicolonCount(std::string_view text) {
   if (text.empty()) return;
   const auto once = static_cast<std::size_t>(std::count(text.begin(), text.end(), ';'));
