@@ -9,57 +9,19 @@ cd "$(dirname "$0")/../.."
 build=${PELLAMAR_BUILD_DIR:-build/ci}
 shots=$build/screenshots
 mkdir -p "$shots"
-export QT_QPA_PLATFORM=xcb
-unset WAYLAND_DISPLAY
-XDG_RUNTIME_DIR=$(mktemp -d)
-export XDG_RUNTIME_DIR
+source tests/e2e/xsession.sh
 
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$XDG_RUNTIME_DIR"
-}
-trap cleanup EXIT
-
-# -noreset: a plain Xvfb resets when its last client leaves and forgets the
-# keymap that setxkbmap gave it. -displayfd picks a free display number.
-displayfile=$(mktemp)
-Xvfb -noreset -screen 0 1280x800x24 -displayfd 4 4>"$displayfile" \
-  >"$shots/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$displayfile" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$displayfile")"
-rm -f "$displayfile"
-echo "Xvfb on $DISPLAY"
+start_xvfb "$shots/xvfb.log"
 
 echo "--- keyboard-layout switch"
 "$build/tests/shell/tst_xkb_layout_switch"
 setxkbmap -layout us,ru
 
-openbox >"$shots/openbox.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.1; done
-
-# Waits up to 10 s for a shell condition.
-wait_for() {
-  for _ in $(seq 100); do
-    if eval "$1"; then return 0; fi
-    sleep 0.1
-  done
-  echo "timed out waiting for: $1" >&2
-  return 1
-}
-
-window_size() {
-  xdotool getwindowgeometry "$1" | awk '/Geometry:/ {print $2}'
-}
+start_window_manager "$shots/openbox.log"
 
 start_window() {
-  "$build/src/app/pellamar" >"$shots/pellamar.log" 2>&1 &
-  app=$!
-  pids+=("$app")
-  wait_for 'win=$(xdotool search --onlyvisible --name "^Pellamar\$" 2>/dev/null | head -n1); [ -n "$win" ]'
+  start_program "$build/src/app/pellamar" "$shots/pellamar.log"
+  wait_for 'win=$(find_window "^Pellamar\$"); [ -n "$win" ]'
 }
 
 echo "--- the window"

@@ -22,8 +22,8 @@ std::unique_ptr<QMessageBox> CreateErrorBox(QWidget* parent,
                                             const QString& text);
 
 // The program's own message box: title "Information", the information icon
-// and one OK button that both Enter and Escape press. A CR LF in the text
-// starts a new line.
+// and one OK button that both Enter and Escape press, centred on the
+// screen. A CR LF in the text starts a new line.
 std::unique_ptr<QMessageBox> CreateInformationBox(QWidget* parent,
                                                   const QString& text);
 

@@ -1,8 +1,37 @@
 #include "file_chooser.h"
 
+#include <unistd.h>
+
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 
 namespace {
+
+// Qt's dialog silently keeps itself open on a new file whose name is longer
+// than its folder allows. The user is better told why: such a name is
+// accepted here, and the write reports the system's refusal.
+class TAnyNameDialog : public QFileDialog {
+ public:
+  using QFileDialog::QFileDialog;
+
+  void accept() override {
+    const QStringList files = selectedFiles();
+    if (files.size() == 1 && IsNewNameTooLong(QFileInfo(files.front()))) {
+      QDialog::accept();
+      return;
+    }
+    QFileDialog::accept();
+  }
+
+ private:
+  static bool IsNewNameTooLong(const QFileInfo& file) {
+    if (file.exists()) return false;
+    const long longest =
+        pathconf(QFile::encodeName(file.path()).constData(), _PC_NAME_MAX);
+    return longest >= 0 && file.fileName().size() > longest;
+  }
+};
 
 QString SuffixFor(const TFileChoice& choice, int filterIndex) {
   return filterIndex == 0 ? choice.DefaultSuffix : QString();
@@ -12,7 +41,7 @@ QString SuffixFor(const TFileChoice& choice, int filterIndex) {
 
 std::optional<TChosenFile> TQtFileChooser::Choose(QWidget* parent,
                                                   const TFileChoice& choice) {
-  QFileDialog dialog(parent, choice.Title);
+  TAnyNameDialog dialog(parent, choice.Title);
   // The desktop's native open dialogs insist on an existing file; Qt's own
   // dialog takes any name, which a chooser of a file to write needs.
   dialog.setOption(QFileDialog::DontUseNativeDialog);

@@ -1,20 +1,27 @@
 #include "frm_set.h"
 
+#include <optional>
+#include <string>
 #include <utility>
 
 #include <QBoxLayout>
+#include <QFile>
 #include <QFontDatabase>
 #include <QScreen>
 #include <QShowEvent>
 #include <QStyle>
 #include <QTabWidget>
 
+#include "busy_cursor.h"
+#include "editor_lines.h"
 #include "error_box.h"
 #include "fr_speed_button.h"
 #include "open_dialog.h"
 #include "panel.h"
 #include "progress_bar.h"
 #include "set_editor.h"
+#include "setconv/set_file.h"
+#include "setconv/set_text.h"
 #include "svg_picture.h"
 
 namespace {
@@ -31,6 +38,14 @@ Layout* PanelLayout(QWidget* panel) {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   return layout;
+}
+
+QString RefusedSetText() {
+  return QStringLiteral("Неправильные данные \r\nв буфере обмена");
+}
+
+QString SetWrittenText(const QString& fileName) {
+  return QStringLiteral("Сет записан в файл \r\n") + fileName;
 }
 
 }  // namespace
@@ -194,9 +209,44 @@ void TfrmSet::frsbExitClick() { close(); }
 
 void TfrmSet::FormCreate() { clipboard_ = services_.CreateClipboard(); }
 
-void TfrmSet::frsbPasteClick() {}
+void TfrmSet::frsbPasteClick() {
+  const std::optional<QString> text = ClipboardSetText();
+  if (!text) {
+    services_.MessageBoxes->ShowInformation(this, RefusedSetText());
+    frsbWriteSet->setEnabled(false);
+    return;
+  }
+  TBusyCursor busy;
+  services_.KeyboardLayout->SwitchToRussian();
+  pbWriteFile->SetPosition(0);
+  // Clears the editor and appends the lines, in one go.
+  reSet->LoadText(*text);
+  frsbWriteSet->setEnabled(true);
+  pbWriteFile->SetPosition(0);
+}
 
-void TfrmSet::frsbWriteSetClick() {}
+std::optional<QString> TfrmSet::ClipboardSetText() {
+  TBusyCursor busy;
+  const std::string text = clipboard_->ReadText();
+  if (!setconv::IsSetText(text)) return std::nullopt;
+  // Here, so that a set too large for the editor changes nothing at all.
+  return EditorTextOf(setconv::ParseSetText(text));
+}
+
+void TfrmSet::frsbWriteSetClick() {
+  if (SaveSetDialog->Execute(this)) {
+    WriteSetTo(SaveSetDialog->FileName());
+    services_.MessageBoxes->ShowInformation(
+        this, SetWrittenText(SaveSetDialog->FileName()));
+  }
+  pbWriteFile->SetPosition(0);
+}
+
+void TfrmSet::WriteSetTo(const QString& fileName) {
+  TBusyCursor busy;
+  setconv::WriteSetFile(QFile::encodeName(fileName).toStdString(),
+                        TEditorLines(*reSet), *pbWriteFile);
+}
 
 void TfrmSet::FormShow() {
   services_.KeyboardLayout->SwitchToRussian();

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include <QSize>
+#include <QString>
 #include <QWidget>
 
 #include "shell_services.h"
@@ -54,6 +56,11 @@ class TfrmSet : public QWidget {
   void frsbWriteSetClick();
   void FormShow();
   void FormDestroy();
+
+  // The editor text of the clipboard's set; none when the clipboard holds
+  // no set text.
+  std::optional<QString> ClipboardSetText();
+  void WriteSetTo(const QString& fileName);
 
   void CreateControls();
   void ConnectHandlers();

@@ -8,7 +8,9 @@
 // setconv::RangedProgress. The Qt bar works on a fixed scale and is touched
 // only when the value it shows changes: setValue() on every line of a long
 // write would rebuild the bar's text each time, and Qt's styles draw a range
-// of 1 to 1 as empty and 0 to 0 as a busy animation.
+// of 1 to 1 as empty and 0 to 0 as a busy animation. A write runs on the
+// user-interface thread, which paints nothing until it ends; QProgressBar
+// itself paints at once whenever the change shows, so the bar moves.
 class TProgressBar : public QProgressBar, public setconv::RangedProgress {
   Q_OBJECT
 

@@ -4,10 +4,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QString>
 
+#include "setconv/errors.h"
 #include "shell_services.h"
 
 class TFakeLayoutSwitch : public TKeyboardLayoutSwitch {
@@ -20,10 +22,27 @@ class TFakeLayoutSwitch : public TKeyboardLayoutSwitch {
   std::function<void()> OnSwitch;
 };
 
+// What the fake clipboard holds; every clipboard object the window creates
+// reads the same content.
+struct TFakeClipboardContent {
+  std::string Text;
+  bool Unreadable = false;  // throws "Cannot open clipboard"
+  std::function<void()> OnRead;
+  int Reads = 0;
+};
+
 class TFakeClipboard : public TClipboard {
  public:
-  std::string ReadText() override { return Text; }
-  std::string Text;
+  explicit TFakeClipboard(std::shared_ptr<TFakeClipboardContent> content =
+                              std::make_shared<TFakeClipboardContent>())
+      : Content(std::move(content)) {}
+  std::string ReadText() override {
+    ++Content->Reads;
+    if (Content->OnRead) Content->OnRead();
+    if (Content->Unreadable) throw setconv::Error("Cannot open clipboard");
+    return Content->Text;
+  }
+  std::shared_ptr<TFakeClipboardContent> Content;
 };
 
 class TFakeFileChooser : public TFileChooser {
@@ -34,7 +53,7 @@ class TFakeFileChooser : public TFileChooser {
     return Answer;
   }
   std::vector<TFileChoice> Offered;
-  std::optional<TChosenFile> Answer;
+  std::optional<TChosenFile> Answer;  // none: the user cancels
 };
 
 struct TShownBox {
@@ -46,12 +65,20 @@ struct TShownBox {
 class TFakeMessageBoxes : public TMessageBoxes {
  public:
   void ShowInformation(QWidget*, const QString& text) override {
-    Shown.push_back({QStringLiteral("information"), QString(), text});
+    Show({QStringLiteral("information"), QString(), text});
   }
   void ShowError(QWidget*, const QString& title, const QString& text) override {
-    Shown.push_back({QStringLiteral("error"), title, text});
+    Show({QStringLiteral("error"), title, text});
   }
   std::vector<TShownBox> Shown;
+  // Called while the box would be on the screen.
+  std::function<void(const TShownBox&)> OnShow;
+
+ private:
+  void Show(const TShownBox& box) {
+    Shown.push_back(box);
+    if (OnShow) OnShow(box);
+  }
 };
 
 // Fakes for every service, and the TShellServices that hands them out.
@@ -62,14 +89,17 @@ struct TFakeServices {
       std::make_shared<TFakeFileChooser>();
   std::shared_ptr<TFakeMessageBoxes> Boxes =
       std::make_shared<TFakeMessageBoxes>();
+  std::shared_ptr<TFakeClipboardContent> Clipboard =
+      std::make_shared<TFakeClipboardContent>();
   std::shared_ptr<int> ClipboardsCreated = std::make_shared<int>(0);
 
   TShellServices Services() const {
     TShellServices services;
     services.KeyboardLayout = Layout;
-    services.CreateClipboard = [created = ClipboardsCreated] {
+    services.CreateClipboard = [created = ClipboardsCreated,
+                                content = Clipboard] {
       ++*created;
-      return std::make_unique<TFakeClipboard>();
+      return std::make_unique<TFakeClipboard>(content);
     };
     services.FileChooser = Chooser;
     services.MessageBoxes = Boxes;

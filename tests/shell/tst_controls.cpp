@@ -1,7 +1,10 @@
+#include <algorithm>
+#include <functional>
 #include <limits>
 #include <string>
 
 #include <QClipboard>
+#include <QThread>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -38,6 +41,23 @@ void FillUpTo(TSetEditor& editor, qsizetype missing) {
   QCOMPARE(editor.Length(), wanted);
 }
 
+// Calls back on every event of a type that reaches a widget.
+class TEventWatch : public QObject {
+ public:
+  TEventWatch(QObject* watched, QEvent::Type type, std::function<void()> call)
+      : type_(type), call_(std::move(call)) {
+    watched->installEventFilter(this);
+  }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == type_) call_();
+    return false;
+  }
+
+ private:
+  QEvent::Type type_;
+  std::function<void()> call_;
+};
+
 }  // namespace
 
 class TestControls : public QObject {
@@ -52,6 +72,7 @@ class TestControls : public QObject {
   void progressBarScale();
   void progressBarTouchesQtOnlyOnVisibleChange();
   void progressBarKeepsRangeRules();
+  void progressBarPaintsWhileItMoves();
   void panelDrawsBothBevels();
   void openDialogRemembersConfirmedChoice();
   void russianGroupFromRulesNames_data();
@@ -172,6 +193,29 @@ void TestControls::progressBarKeepsRangeRules() {
   bar.SetMin(1);
   QVERIFY_THROWS_EXCEPTION(setconv::Error, bar.SetMax(0));
   QCOMPARE(bar.Max(), 100);
+}
+
+void TestControls::progressBarPaintsWhileItMoves() {
+  TProgressBar bar(nullptr);
+  bar.resize(200, 20);
+  bar.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&bar));
+  QList<int> painted;
+  TEventWatch paints(&bar, QEvent::Paint, [&] { painted << bar.value(); });
+
+  // A write of 100 lines of 5 ms each, with no event processing meanwhile,
+  // as on the user-interface thread.
+  bar.SetMin(1);
+  bar.SetMax(100);
+  bar.SetPosition(0);
+  for (int i = 0; i <= 100; ++i) {
+    bar.SetPosition(i);
+    QThread::msleep(5);
+  }
+  QVERIFY2(painted.size() >= 5, qPrintable(QString::number(painted.size())));
+  QVERIFY(std::is_sorted(painted.begin(), painted.end()));
+  // What was not painted yet is when the event loop runs.
+  QTRY_COMPARE(painted.last(), TProgressBar::kScale);
 }
 
 void TestControls::panelDrawsBothBevels() {

@@ -3,6 +3,7 @@
 
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QtTest>
 
 #include "error_box.h"
@@ -23,6 +24,7 @@ class TestErrorBox : public QObject {
   void errorBoxIsStandard();
   void informationBoxAnswersEnterAndEscape_data();
   void informationBoxAnswersEnterAndEscape();
+  void informationBoxIsCentredOnTheScreen();
 };
 
 void TestErrorBox::applicationTitle_data() {
@@ -137,6 +139,22 @@ void TestErrorBox::informationBoxAnswersEnterAndEscape() {
   QTest::keyClick(box.get(), Qt::Key(key));
   QTRY_VERIFY(!box->isVisible());
   QCOMPARE(box->standardButton(box->clickedButton()), QMessageBox::Ok);
+}
+
+void TestErrorBox::informationBoxIsCentredOnTheScreen() {
+  QWidget window;
+  window.setGeometry(10, 10, 300, 200);  // far from the screen's centre
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  const std::unique_ptr<QMessageBox> box =
+      CreateInformationBox(&window, QStringLiteral("Сет записан в файл \r\n/tmp/a.set"));
+  box->show();
+  QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+  const QPoint centre = box->screen()->availableGeometry().center();
+  QVERIFY2((box->frameGeometry().center() - centre).manhattanLength() <= 2,
+           qPrintable(QStringLiteral("box at %1,%2")
+                          .arg(box->frameGeometry().center().x())
+                          .arg(box->frameGeometry().center().y())));
 }
 
 QTEST_MAIN(TestErrorBox)
