@@ -27,7 +27,7 @@ constexpr char kProgram[] = "pellamar-convert";
 constexpr int kFailed = 1;
 constexpr int kUsageError = 2;
 // Fixed buffers keep the converter at the speed of tr: fresh pages are dear.
-constexpr std::size_t kChunkSize = 256 * 1024;
+constexpr std::size_t kChunkSize = std::size_t{256} * 1024;
 constexpr std::size_t kMarkerSize = 12;
 
 constexpr char kUsage[] =

@@ -305,6 +305,7 @@ SetFileWriter::SetFileWriter(detail::OpenedSetFile opened, detail::Posix& posix)
       temporary_(opened.temporary),
       fd_(opened.fd),
       output_(opened.fd, posix) {
+  // cppcheck-suppress unreadVariable ; ~OpenedSetFile reads it
   opened.fd = -1;  // taken over
 }
 

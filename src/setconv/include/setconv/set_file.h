@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -28,10 +29,8 @@ class LineSource {
 
 // True when the line is empty or holds only bytes of value 32 or less.
 inline bool IsBlankLine(std::string_view line) noexcept {
-  for (const char c : line) {
-    if (static_cast<unsigned char>(c) > 32) return false;
-  }
-  return true;
+  return std::all_of(line.begin(), line.end(),
+                     [](char c) { return static_cast<unsigned char>(c) <= 32; });
 }
 
 // Buffered output to an open descriptor it does not own. Every write's
@@ -55,7 +54,7 @@ class FdOutput {
  private:
   // Small enough that its fresh pages cost little, large enough that the
   // system calls do.
-  static constexpr std::size_t kBufferSize = 64 * 1024;
+  static constexpr std::size_t kBufferSize = std::size_t{64} * 1024;
 
   void WriteAround(std::string_view bytes);
   void WriteOut(const char* data, std::size_t size);
