@@ -18,7 +18,8 @@ class TAnyNameDialog : public QFileDialog {
   void accept() override {
     const QStringList files = selectedFiles();
     if (files.size() == 1 && IsNewNameTooLong(QFileInfo(files.front()))) {
-      QDialog::accept();
+      // Past QFileDialog's own check, on purpose.
+      QDialog::accept();  // NOLINT(bugprone-parent-virtual-call)
       return;
     }
     QFileDialog::accept();

@@ -5,7 +5,7 @@ TProgressBar::TProgressBar(QWidget* parent) : QProgressBar(parent) {
   setTextVisible(false);
   // It fills its panel, as a bar placed as client does.
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-  Changed();
+  setValue(ScaledPosition(Min(), Max(), Position()));
 }
 
 int TProgressBar::ScaledPosition(std::int64_t min, std::int64_t max,
@@ -13,7 +13,7 @@ int TProgressBar::ScaledPosition(std::int64_t min, std::int64_t max,
   if (position < min) return 0;
   if (position >= max) return kScale;
   // In long double, so that no 64-bit range can overflow the differences.
-  const long double from = static_cast<long double>(min);
+  const auto from = static_cast<long double>(min);
   const long double done = (static_cast<long double>(position) - from) /
                            (static_cast<long double>(max) - from);
   return static_cast<int>(done * kScale);
