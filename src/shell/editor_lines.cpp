@@ -43,6 +43,16 @@ TEditorLines::TEditorLines(const TSetEditor& editor)
       text_(editor.document()->toRawText()),
       count_(editor.LineCount()) {
   ends_.reserve(count_);
+  if (editor.HasPieces()) {
+    // A piece's edge ends no line.
+    qsizetype end = -1;
+    for (QTextBlock block = editor.document()->begin();
+         block.isValid() && ends_.size() < count_; block = block.next()) {
+      end += block.length();
+      if (!TSetEditor::ContinuesLine(block.next())) ends_.push_back(end);
+    }
+    return;
+  }
   qsizetype start = 0;
   for (std::size_t i = 0; i < count_; ++i) {
     qsizetype end = text_.indexOf(QChar::ParagraphSeparator, start);
@@ -54,16 +64,30 @@ TEditorLines::TEditorLines(const TSetEditor& editor)
 
 std::string_view TEditorLines::Line(std::size_t index) const {
   const qsizetype start = index == 0 ? 0 : ends_[index - 1] + 1;
-  QStringView line = QStringView(text_).mid(start, ends_[index] - start);
-  // A stand-in reads back as the character it stands for.
-  QString withStandIns;
-  if (line.contains(QChar::ObjectReplacementCharacter)) {
-    withStandIns = TSetEditor::BlockText(
-        editor_.document()->findBlockByNumber(int(index)));
-    line = withStandIns;
-  }
-  bytes_.resize(std::size_t(utf8_.requiredSpace(line.size())));
+  const QStringView line = QStringView(text_).mid(start, ends_[index] - start);
+  bytes_.clear();
   utf8_.resetState();
-  const char* end = utf8_.appendToBuffer(bytes_.data(), line);
-  return std::string_view(bytes_.data(), std::size_t(end - bytes_.data()));
+  // A stand-in reads back as the character it stands for, and a line in
+  // pieces holds their edges: such a line is read block by block, which
+  // spares a long one a copy of itself.
+  if (line.contains(QChar::ObjectReplacementCharacter) ||
+      line.contains(QChar::ParagraphSeparator)) {
+    // Address space only: the pages are touched as the bytes are written.
+    bytes_.reserve(std::size_t(utf8_.requiredSpace(line.size())));
+    QTextBlock block = editor_.document()->findBlock(int(start));
+    do {
+      Append(TSetEditor::BlockText(block));
+      block = block.next();
+    } while (TSetEditor::ContinuesLine(block));
+  } else {
+    Append(line);
+  }
+  return bytes_;
+}
+
+void TEditorLines::Append(QStringView text) const {
+  const std::size_t used = bytes_.size();
+  bytes_.resize(used + std::size_t(utf8_.requiredSpace(text.size())));
+  const char* end = utf8_.appendToBuffer(bytes_.data() + used, text);
+  bytes_.resize(std::size_t(end - bytes_.data()));
 }

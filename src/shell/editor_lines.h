@@ -30,6 +30,9 @@ class TEditorLines : public setconv::LineSource {
   std::string_view Line(std::size_t index) const override;
 
  private:
+  // Appends the text's UTF-8 to bytes_.
+  void Append(QStringView text) const;
+
   const TSetEditor& editor_;
   // The document's text at once, its blocks separated by U+2029: a copy
   // of it costs a tenth of asking the document for 700,000 blocks' texts.

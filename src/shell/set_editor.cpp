@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <string>
-#include <vector>
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -36,15 +35,24 @@ QString WithEditorBreaks(QString text) {
   return text;
 }
 
-std::vector<qsizetype> BlockBreakers(const QString& text) {
-  std::vector<qsizetype> found;
-  const QChar* const begin = text.constData();
-  const QChar* const end = begin + text.size();
-  for (const QChar* c = begin; c != end; ++c) {
-    if (IsBlockBreaker(*c)) found.push_back(c - begin);
-  }
-  return found;
+bool HoldsBreaks(const QString& text) {
+  return std::any_of(text.begin(), text.end(), [](QChar c) {
+    return c == u'\n' || c == u'\r' || IsBlockBreaker(c);
+  });
 }
+
+constexpr int kContinuesLineProperty = QTextFormat::UserProperty + 2;
+
+QTextBlockFormat PieceFormat() {
+  QTextBlockFormat format;
+  format.setProperty(kContinuesLineProperty, true);
+  return format;
+}
+
+// Text goes into the document in runs of at most this many characters
+// (but one run when it is the whole text), so that no run costs a copy of a
+// large text.
+constexpr qsizetype kRunLength = qsizetype{1} << 20;
 
 }  // namespace
 
@@ -55,7 +63,9 @@ TSetEditor::TSetEditor(QWidget* parent)
   // run out of sight.
   setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  // Always there: a scroll bar that comes and goes changes the text's width,
+  // and Qt then gives every block a layout of its own, some 330 bytes each.
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setUndoRedoEnabled(true);
   document()->documentLayout()->registerHandler(TStandInHandler::kObjectType,
                                                 standIns_);
@@ -65,18 +75,66 @@ TSetEditor::~TSetEditor() = default;
 
 qsizetype TSetEditor::Length() const {
   // characterCount() counts one more separator after the last line.
-  return document()->characterCount() - 1;
+  const int end = document()->characterCount() - 1;
+  return end - PieceEdges(0, end);
 }
 
 std::size_t TSetEditor::LineCount() const {
   const QTextDocument& text = *document();
-  const bool emptyLast = text.lastBlock().length() == 1;
-  return std::size_t(text.blockCount() - (emptyLast ? 1 : 0));
+  int lines = text.blockCount();
+  if (pieces_) {
+    for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
+      lines -= ContinuesLine(block);
+    }
+  }
+  return std::size_t(lines - (LastLineIsEmpty() ? 1 : 0));
+}
+
+bool TSetEditor::LastLineIsEmpty() const {
+  for (QTextBlock block = document()->lastBlock(); block.isValid();
+       block = block.previous()) {
+    if (block.length() > 1) return false;
+    if (!ContinuesLine(block)) return true;
+  }
+  return true;
 }
 
 QString TSetEditor::LineText(std::size_t index) const {
   if (index >= LineCount()) return QString();
-  return BlockText(document()->findBlockByNumber(int(index)));
+  return LineFrom(FirstBlockOfLine(index));
+}
+
+QTextBlock TSetEditor::FirstBlockOfLine(std::size_t index) const {
+  if (!pieces_) return document()->findBlockByNumber(int(index));
+  std::size_t line = 0;
+  QTextBlock block = document()->begin();
+  for (; block.isValid(); block = block.next()) {
+    if (!ContinuesLine(block) && line++ == index) break;
+  }
+  return block;
+}
+
+bool TSetEditor::ContinuesLine(const QTextBlock& block) {
+  return block.isValid() && block.previous().isValid() &&
+         block.blockFormat().boolProperty(kContinuesLineProperty);
+}
+
+QString TSetEditor::LineFrom(const QTextBlock& first) {
+  QString line = BlockText(first);
+  for (QTextBlock block = first.next(); ContinuesLine(block); block = block.next()) {
+    line += BlockText(block);
+  }
+  return line;
+}
+
+qsizetype TSetEditor::PieceEdges(int from, int to) const {
+  if (!pieces_) return 0;
+  qsizetype edges = 0;
+  for (QTextBlock block = document()->findBlock(from).next();
+       block.isValid() && block.position() <= to; block = block.next()) {
+    edges += ContinuesLine(block);
+  }
+  return edges;
 }
 
 QString TSetEditor::BlockText(const QTextBlock& block) {
@@ -110,56 +168,83 @@ void TSetEditor::AppendLine(const QString& line) {
   QTextCursor cursor(document());
   cursor.movePosition(QTextCursor::End);
   // The last line may lack its line break after the user's typing.
-  const bool unended = cursor.block().length() > 1;
+  const bool unended = !LastLineIsEmpty();
   CheckFits(Length() + (unended ? 1 : 0) + text.size() + 1);
   cursor.beginEditBlock();
-  if (unended) cursor.insertBlock(cursor.blockFormat(), QTextCharFormat());
-  InsertExact(cursor, text);
-  cursor.insertBlock(cursor.blockFormat(), QTextCharFormat());
+  InsertExact(cursor, (unended ? QStringLiteral("\n") : QString()) + text + u'\n');
   cursor.endEditBlock();
 }
 
 void TSetEditor::LoadText(const QString& text) {
   CheckFits(text.size());
-  const std::vector<qsizetype> breakers = BlockBreakers(text);
-  QString shown = text;
-  for (const qsizetype at : breakers) {
-    shown[at] = QChar::ObjectReplacementCharacter;
-  }
-  // In one call to the document: 500,000 single appends take Qt seconds
-  // longer than the same text at once, and QPlainTextEdit::setPlainText
-  // adds a pass that gives every character the cursor's format.
-  document()->setPlainText(shown);
-  if (!breakers.empty()) MarkStandIns(text, breakers);
+  // Empties the document, its formats and its undo history.
+  document()->setPlainText(QString());
+  pieces_ = false;
+  // The loaded text is no edit to undo. It goes in with few calls to the
+  // document: 500,000 single appends take Qt seconds longer than the same
+  // text at once.
+  document()->setUndoRedoEnabled(false);
+  QTextCursor cursor(document());
+  cursor.beginEditBlock();
+  InsertExact(cursor, text);
+  cursor.endEditBlock();
+  document()->setUndoRedoEnabled(true);
   setTextCursor(QTextCursor(document()));
   ensureCursorVisible();
 }
 
-void TSetEditor::MarkStandIns(const QString& text,
-                              const std::vector<qsizetype>& breakers) {
-  // The stand-ins belong to the loaded text, not to an edit to undo.
-  document()->setUndoRedoEnabled(false);
-  QTextCursor cursor(document());
-  cursor.beginEditBlock();
-  for (const qsizetype at : breakers) {
-    cursor.setPosition(int(at));
-    cursor.setPosition(int(at) + 1, QTextCursor::KeepAnchor);
-    cursor.setCharFormat(StandInFormat(text[at]));
-  }
-  cursor.endEditBlock();
-  document()->setUndoRedoEnabled(true);
-}
-
 void TSetEditor::InsertExact(QTextCursor& cursor, const QString& text) {
   const QTextCharFormat plain;
-  qsizetype start = 0;
-  for (const qsizetype at : BlockBreakers(text)) {
-    cursor.insertText(text.mid(start, at - start), plain);
-    cursor.insertText(QString(QChar::ObjectReplacementCharacter),
-                      StandInFormat(text[at]));
-    start = at + 1;
+  // Each "\n" in a text that Qt inserts starts a block of the format of the
+  // block the text went into: after a piece, a line break goes in alone.
+  bool inPiece = ContinuesLine(cursor.block());
+  qsizetype inBlock = cursor.positionInBlock();
+  qsizetype from = 0;  // the text before it is in
+  const auto insertUpTo = [&](qsizetype to) {
+    while (from < to) {
+      qsizetype end = from == 0 && to == text.size() ? to : std::min(to, from + kRunLength);
+      if (end < to && text[end].isLowSurrogate()) --end;
+      cursor.insertText(text.mid(from, end - from), plain);
+      from = end;
+    }
+  };
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (c == u'\n') {
+      inBlock = 0;
+      if (inPiece) {
+        insertUpTo(i);
+        cursor.insertBlock(QTextBlockFormat(), plain);
+        from = i + 1;
+        inPiece = false;
+      }
+      continue;
+    }
+    // A piece never ends between the two halves of a surrogate pair.
+    if (inBlock >= kPieceLength && !c.isLowSurrogate()) {
+      insertUpTo(i);
+      cursor.insertBlock(PieceFormat(), plain);
+      inPiece = pieces_ = true;
+      inBlock = 0;
+    }
+    if (IsBlockBreaker(c)) {
+      insertUpTo(i);
+      cursor.insertText(QString(QChar::ObjectReplacementCharacter), StandInFormat(c));
+      from = i + 1;
+    }
+    ++inBlock;
   }
-  cursor.insertText(text.mid(start), plain);
+  insertUpTo(text.size());
+}
+
+void TSetEditor::InsertAtCursor(const QString& text) {
+  QTextCursor cursor = textCursor();
+  cursor.beginEditBlock();
+  cursor.removeSelectedText();
+  InsertExact(cursor, text);
+  cursor.endEditBlock();
+  setTextCursor(cursor);
+  ensureCursorVisible();
 }
 
 QString TSetEditor::SelectedText(const QTextCursor& selection) const {
@@ -168,7 +253,7 @@ QString TSetEditor::SelectedText(const QTextCursor& selection) const {
   QString text;
   for (QTextBlock block = document()->findBlock(start);
        block.isValid() && block.position() <= end; block = block.next()) {
-    if (block.position() > start) text += u'\n';
+    if (block.position() > start && !ContinuesLine(block)) text += u'\n';
     const QString line = BlockText(block);
     const int from = std::max(start - block.position(), 0);
     const int to = std::min(end - block.position(), int(line.size()));
@@ -179,24 +264,68 @@ QString TSetEditor::SelectedText(const QTextCursor& selection) const {
 
 bool TSetEditor::RefusesInsert(qsizetype inserted) {
   const QTextCursor cursor = textCursor();
-  const qsizetype selected = cursor.selectionEnd() - cursor.selectionStart();
-  if (Length() - selected + inserted <= kMaxLength) return false;
+  const int start = cursor.selectionStart();
+  const int end = cursor.selectionEnd();
+  // The document's own count takes the pieces' edges for characters; only
+  // near the limit is the exact count worth its walk through the blocks.
+  const qsizetype rough = document()->characterCount() - 1 - (end - start);
+  if (rough + inserted <= kMaxLength) return false;
+  const qsizetype exact = rough - PieceEdges(0, document()->characterCount() - 1) +
+                          PieceEdges(start, end);
+  if (exact + inserted <= kMaxLength) return false;
   QApplication::beep();
   return true;
 }
 
+void TSetEditor::StepOverPieceEdges(bool backwards) {
+  QTextCursor cursor = textCursor();
+  if (cursor.hasSelection()) return;
+  if (backwards) {
+    while (cursor.atBlockStart() && ContinuesLine(cursor.block())) {
+      cursor.movePosition(QTextCursor::PreviousCharacter);
+    }
+  } else {
+    while (cursor.atBlockEnd() && ContinuesLine(cursor.block().next())) {
+      cursor.movePosition(QTextCursor::NextCharacter);
+    }
+  }
+  setTextCursor(cursor);
+}
+
 void TSetEditor::keyPressEvent(QKeyEvent* event) {
   const qsizetype inserted = InsertedByKey(*event);
-  if (inserted > 0 && !isReadOnly() && RefusesInsert(inserted)) {
-    event->accept();
-    return;
+  if (inserted > 0 && !isReadOnly()) {
+    if (RefusesInsert(inserted)) {
+      event->accept();
+      return;
+    }
+    // Qt would start a line inside a piece as a piece, and take the
+    // characters it breaks blocks at for breaks. Shift+Return stays Qt's
+    // own: a line separator inside the line.
+    const bool newLine = event->matches(QKeySequence::InsertParagraphSeparator);
+    const bool returnKey = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (newLine || (!returnKey && HoldsBreaks(event->text()))) {
+      InsertAtCursor(newLine ? QStringLiteral("\n") : WithEditorBreaks(event->text()));
+      event->accept();
+      return;
+    }
+  }
+  if (pieces_ && !isReadOnly()) {
+    const bool backspace = event->key() == Qt::Key_Backspace &&
+                           !(event->modifiers() & ~Qt::ShiftModifier);
+    if (backspace || event->matches(QKeySequence::Delete)) StepOverPieceEdges(backspace);
   }
   QPlainTextEdit::keyPressEvent(event);
 }
 
 void TSetEditor::inputMethodEvent(QInputMethodEvent* event) {
-  if (!event->commitString().isEmpty() &&
-      RefusesInsert(event->commitString().size())) {
+  const QString committed = event->commitString();
+  if (!committed.isEmpty() && RefusesInsert(committed.size())) {
+    event->accept();
+    return;
+  }
+  if (HoldsBreaks(committed) && event->preeditString().isEmpty() && !isReadOnly()) {
+    InsertAtCursor(WithEditorBreaks(committed));
     event->accept();
     return;
   }
@@ -207,12 +336,7 @@ void TSetEditor::insertFromMimeData(const QMimeData* source) {
   if (source == nullptr || isReadOnly()) return;
   const QString text = WithEditorBreaks(source->text());
   if (text.isEmpty() || RefusesInsert(text.size())) return;
-  QTextCursor cursor = textCursor();
-  cursor.beginEditBlock();
-  InsertExact(cursor, text);
-  cursor.endEditBlock();
-  setTextCursor(cursor);
-  ensureCursorVisible();
+  InsertAtCursor(text);
 }
 
 QMimeData* TSetEditor::createMimeDataFromSelection() const {

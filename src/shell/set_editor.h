@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <vector>
 
 #include <QPlainTextEdit>
 #include <QString>
@@ -14,18 +13,28 @@ class TStandInHandler;
 // bar only. Typing or pasting that would take it over kMaxLength characters
 // is refused, as the set editor always did.
 //
-// The commands see it as a list of lines, one per block of its document:
-// what a block shows is what its line holds, character for character.
+// The commands see it as a list of lines, each one block of its document
+// or, when longer than kPieceLength, a run of pieces: what a line shows is
+// what it holds, character for character.
 // Qt's document takes U+2029 and its frame markers U+FDD0 and U+FDD1 as
 // block breaks wherever they are inserted, while a set line may hold them
 // as any other character; the editor keeps each of them inside its line as
 // a stand-in, an object character that shows the code and reads back as the
 // character it stands for.
+// Qt lays out a block whole, every time it changes or the width does, and
+// a run without blanks in time that grows with the square of its length: a
+// line of 4 MiB would hold the window for minutes, and at every key typed
+// into it. A long line therefore goes into the document in pieces of
+// kPieceLength characters, each a block that continues the line of the
+// block before it; the lines, their count, their length and a copy know
+// nothing of the pieces' edges.
 class TSetEditor : public QPlainTextEdit {
   Q_OBJECT
 
  public:
   static constexpr qsizetype kMaxLength = 16'777'215;
+  // Such a piece lays out in about a millisecond.
+  static constexpr qsizetype kPieceLength = 8192;
 
   explicit TSetEditor(QWidget* parent);
   ~TSetEditor() override;
@@ -55,6 +64,14 @@ class TSetEditor : public QPlainTextEdit {
 
   // What the block shows, with the stand-ins read back.
   static QString BlockText(const QTextBlock& block);
+  // True when the block is a piece that continues the line of the block
+  // before it.
+  static bool ContinuesLine(const QTextBlock& block);
+  // The line that begins with the block: its pieces' texts joined.
+  static QString LineFrom(const QTextBlock& first);
+  // False while the document surely holds no piece: its lines are then its
+  // blocks, one for one.
+  bool HasPieces() const { return pieces_; }
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -66,15 +83,23 @@ class TSetEditor : public QPlainTextEdit {
   // True, after a beep, when replacing the selection by that many characters
   // would pass the limit.
   bool RefusesInsert(qsizetype inserted);
-  // Inserts text at the cursor, its line breaks as block breaks and the
-  // characters Qt would take as block breaks as stand-ins.
+  // Inserts text at the cursor: each "\n" starts a new line, a line longer
+  // than kPieceLength goes in pieces, and the characters Qt would take as
+  // block breaks go in as stand-ins.
   void InsertExact(QTextCursor& cursor, const QString& text);
-  // Turns the object characters that LoadText put at the breakers'
-  // positions into their stand-ins.
-  void MarkStandIns(const QString& text, const std::vector<qsizetype>& breakers);
-  // The selection's text with its stand-ins read back, blocks separated by
+  // Replaces the selection by the text, as one edit, and shows the cursor.
+  void InsertAtCursor(const QString& text);
+  // The number of pieces' edges between the two document positions.
+  qsizetype PieceEdges(int from, int to) const;
+  QTextBlock FirstBlockOfLine(std::size_t index) const;
+  bool LastLineIsEmpty() const;
+  // Moves the cursor over the pieces' edges that a Backspace or a Delete
+  // would otherwise take, as if they were characters.
+  void StepOverPieceEdges(bool backwards);
+  // The selection's text with its stand-ins read back, lines separated by
   // "\n".
   QString SelectedText(const QTextCursor& selection) const;
 
   TStandInHandler* standIns_;
+  bool pieces_ = false;
 };

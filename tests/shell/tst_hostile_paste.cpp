@@ -1,9 +1,10 @@
 // Hostile and huge clipboard texts pasted into the shown window and written
-// out: the editor's limit to the character, a million fields, control
-// bytes, invalid UTF-8 and NUL.
+// out: the editor's limit to the character, a million fields, giant fields
+// and the editing of such a line, control bytes, invalid UTF-8 and NUL.
 // Every paste must leave exactly the lines the text holds and cost at most
 // ten times the text's size in memory; the time of each step that keeps the
-// window from painting is printed, not checked.
+// window from painting is printed, not checked (bench/paste_stress gives
+// the figures of more cases, each in a fresh process).
 #include <malloc.h>
 
 #include <fstream>
@@ -14,9 +15,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "editor_lines.h"
 #include "fakes.h"
 #include "fr_speed_button.h"
 #include "frm_set.h"
@@ -101,6 +104,26 @@ QStringList EditorLines(const TSetEditor& editor) {
   return lines;
 }
 
+// The lines as the set file writer reads them.
+QStringList WriterLines(const TSetEditor& editor) {
+  const TEditorLines source(editor);
+  QStringList lines;
+  for (std::size_t i = 0; i < source.Count(); ++i) {
+    const std::string_view line = source.Line(i);
+    lines << QString::fromUtf8(line.data(), qsizetype(line.size()));
+  }
+  return lines;
+}
+
+// The editor's document position of a character offset into its first
+// line, which the editor holds in pieces; an offset at a piece's edge is
+// the next piece's start, or with atPieceEnd the end of the piece before.
+int PositionInFirstLine(qsizetype offset, bool atPieceEnd = false) {
+  const qsizetype edges = offset / TSetEditor::kPieceLength;
+  const bool atEdge = offset > 0 && offset % TSetEditor::kPieceLength == 0;
+  return int(offset + edges - (atEdge && atPieceEnd ? 1 : 0));
+}
+
 QByteArray FileBytes(const QString& fileName) {
   QFile file(fileName);
   if (!file.open(QIODevice::ReadOnly)) return "(no file)";
@@ -168,8 +191,12 @@ class TestHostilePaste : public QObject {
 
   void setAtTheEditorLimitIsTakenWhole();
   void setOneCharacterOverTheLimitChangesNothing();
+  void textKeepsItsWidthAsSetsComeAndGo();
   void hugeTextsKeepTheirLinesAndTheWindowLive_data();
   void hugeTextsKeepTheirLinesAndTheWindowLive();
+  void longLineEditsLikeAnyOther_data();
+  void longLineEditsLikeAnyOther();
+  void longLineCopiesAndCountsWhole();
   void controlBytesReachTheFileUnchanged();
   void invalidUtf8ShowsAndWritesAsReplacementCharacters();
   void systemClipboardTextEndsAtNul_data();
@@ -265,15 +292,39 @@ void TestHostilePaste::setOneCharacterOverTheLimitChangesNothing() {
   QCOMPARE(frm_->pbWriteFile->Position(), 3);
 }
 
+void TestHostilePaste::textKeepsItsWidthAsSetsComeAndGo() {
+  // Each change of the width makes Qt lay out every line anew and keep a
+  // layout for each from then on.
+  const QWidget& text = *frm_->reSet->viewport();
+  const int width = text.width();
+  for (const std::size_t fields : {10'000, 0, 10'000}) {
+    Paste("main_setting;" + Repeated("InpLots=0.1;", fields));
+    QCoreApplication::processEvents();
+    QCOMPARE(text.width(), width);
+  }
+}
+
 void TestHostilePaste::hugeTextsKeepTheirLinesAndTheWindowLive_data() {
   QTest::addColumn<QByteArray>("text");
   QTest::addColumn<int>("lines");
+  const std::string field = std::string(4 << 20, 'x');
+  std::string words = "Comment=";
+  while (words.size() < field.size()) words += "word ";
   QTest::addRow("1,000,000 empty fields")
       << QByteArray::fromStdString("main_setting" + std::string(1'000'000, ';'))
       << 1;
   QTest::addRow("1,000,000 fields of double quotes")
       << QByteArray::fromStdString("main_setting;" + Repeated("\"\";", 1'000'000))
       << 1;
+  QTest::addRow("a field of 4 MiB")
+      << QByteArray::fromStdString("main_setting;" + field + ';') << 2;
+  QTest::addRow("a field of 4 MiB in words")
+      << QByteArray::fromStdString("main_setting;" + words + ';') << 2;
+  // An odd start, so that any cut at an even count of units would split a
+  // character beyond U+FFFF.
+  QTest::addRow("a field of 4 MiB beyond U+FFFF")
+      << QByteArray::fromStdString("main_setting;x" + Repeated("\U0001F600", 1 << 20) + ';')
+      << 2;
 }
 
 void TestHostilePaste::hugeTextsKeepTheirLinesAndTheWindowLive() {
@@ -310,6 +361,101 @@ void TestHostilePaste::hugeTextsKeepTheirLinesAndTheWindowLive() {
   QCOMPARE(editor.LineCount(), std::size_t(lines));
   QVERIFY(written == Converted(set));
   QVERIFY(editor.LineText(editor.LineCount() - 1).endsWith(u'z'));
+}
+
+void TestHostilePaste::longLineEditsLikeAnyOther_data() {
+  QTest::addColumn<int>("position");
+  QTest::addColumn<QString>("keys");  // "\b" Backspace, "\x7F" Delete,
+                                      // "\r" Return, "\v" paste
+  QTest::addColumn<QStringList>("lines");
+  const qsizetype piece = TSetEditor::kPieceLength;
+  const QString a(piece, u'a');
+  const QString b(piece, u'b');
+  const QString c(10, u'c');
+  QTest::addRow("Backspace at a piece's start")
+      << PositionInFirstLine(piece) << "\b"
+      << QStringList({a.chopped(1) + b + c, "next"});
+  QTest::addRow("Delete at a piece's end")
+      << PositionInFirstLine(piece, true) << "\x7F"
+      << QStringList({a + b.mid(1) + c, "next"});
+  QTest::addRow("Return at a piece's start")
+      << PositionInFirstLine(piece) << "\r" << QStringList({a, b + c, "next"});
+  QTest::addRow("Return at a piece's end")
+      << PositionInFirstLine(2 * piece, true) << "\r"
+      << QStringList({a + b, c, "next"});
+  QTest::addRow("Return inside a piece, then typing")
+      << PositionInFirstLine(piece + 5) << "\rxy"
+      << QStringList({a + b.left(5), "xy" + b.mid(5) + c, "next"});
+  QTest::addRow("a typed paragraph separator")
+      << PositionInFirstLine(piece + 5) << "\u2029"
+      << QStringList({a + b.left(5) + u'\u2029' + b.mid(5) + c, "next"});
+  QTest::addRow("a pasted line break")
+      << PositionInFirstLine(piece + 5) << "\v"
+      << QStringList({a + b.left(5) + "x", "y" + b.mid(5) + c, "next"});
+  QTest::addRow("Delete at the long line's end")
+      << PositionInFirstLine(2 * piece + 10) << "\x7F"
+      << QStringList({a + b + c + "next"});
+}
+
+void TestHostilePaste::longLineEditsLikeAnyOther() {
+  QFETCH(int, position);
+  QFETCH(QString, keys);
+  QFETCH(QStringList, lines);
+  TSetEditor& editor = *frm_->reSet;
+  const qsizetype piece = TSetEditor::kPieceLength;
+  const QString longLine = QString(piece, u'a') + QString(piece, u'b') + QString(10, u'c');
+  editor.LoadText(longLine + "\nnext\n");
+  QGuiApplication::clipboard()->setText(QStringLiteral("x\ny"));
+  QTextCursor cursor(editor.document());
+  cursor.setPosition(position);
+  editor.setTextCursor(cursor);
+  for (const QChar key : keys) {
+    if (key == u'\b') {
+      QTest::keyClick(&editor, Qt::Key_Backspace);
+    } else if (key == u'\x7F') {
+      QTest::keyClick(&editor, Qt::Key_Delete);
+    } else if (key == u'\r') {
+      QTest::keyClick(&editor, Qt::Key_Return);
+    } else if (key == u'\v') {
+      editor.paste();
+    } else {
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(key));
+      QApplication::sendEvent(&editor, &press);
+    }
+  }
+  QCOMPARE(EditorLines(editor), lines);
+  QCOMPARE(WriterLines(editor), lines);
+  QCOMPARE(editor.Length(), lines.join(u'\n').size() + 1);
+
+  while (editor.document()->isUndoAvailable()) editor.undo();
+  QCOMPARE(EditorLines(editor), QStringList({longLine, "next"}));
+  while (editor.document()->isRedoAvailable()) editor.redo();
+  QCOMPARE(WriterLines(editor), lines);
+}
+
+void TestHostilePaste::longLineCopiesAndCountsWhole() {
+  TSetEditor& editor = *frm_->reSet;
+  // Characters beyond U+FFFF from an odd offset on: no piece may end
+  // between the two halves of one.
+  QString longLine = QStringLiteral("x");
+  while (longLine.size() < 3 * TSetEditor::kPieceLength) longLine += QStringLiteral("\U0001F600");
+  longLine += u'\u2029';
+  editor.LoadText("main_setting\n" + longLine + "\nend\n");
+  // Each block a piece at most, one unit longer where a pair stays whole,
+  // and its break.
+  for (QTextBlock block = editor.document()->begin(); block.isValid(); block = block.next()) {
+    QVERIFY(block.length() <= TSetEditor::kPieceLength + 2);
+  }
+  QCOMPARE(EditorLines(editor), QStringList({"main_setting", longLine, "end"}));
+  QCOMPARE(WriterLines(editor), QStringList({"main_setting", longLine, "end"}));
+  QCOMPARE(editor.Length(), 13 + longLine.size() + 1 + 4);
+
+  editor.selectAll();
+  editor.copy();
+  QCOMPARE(QGuiApplication::clipboard()->text(), "main_setting\n" + longLine + "\nend\n");
+  editor.AppendLine(longLine);
+  QCOMPARE(editor.LineText(3), longLine);
+  QCOMPARE(editor.LineCount(), std::size_t{4});
 }
 
 void TestHostilePaste::controlBytesReachTheFileUnchanged() {
