@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTextBlock>
 
+#include "bench_window.h"
 #include "editor_lines.h"
 #include "fr_speed_button.h"
 #include "frm_set.h"
@@ -34,28 +34,12 @@
 
 namespace {
 
+using namespace pellamar::bench;
 using Clock = std::chrono::steady_clock;
 
 // The largest sample set that fits the editor: a set of 16 MiB is, line
 // breaks and all, a few characters over its 16,777,215.
 const std::size_t kSetBytes = TSetEditor::kMaxLength - 64;
-
-class TBenchClipboard : public TClipboard {
- public:
-  explicit TBenchClipboard(const std::string& text) : text_(text) {}
-  std::string ReadText() override { return text_; }
-
- private:
-  const std::string& text_;
-};
-
-class TBenchChooser : public TFileChooser {
- public:
-  std::optional<TChosenFile> Choose(QWidget*, const TFileChoice&) override {
-    return TChosenFile{FileName, 0};
-  }
-  QString FileName;
-};
 
 class TQuietBoxes : public TMessageBoxes {
  public:
@@ -65,16 +49,6 @@ class TQuietBoxes : public TMessageBoxes {
     std::exit(1);
   }
 };
-
-class TNoLayoutSwitch : public TKeyboardLayoutSwitch {
- public:
-  void SwitchToRussian() override {}
-};
-
-void WaitUntilIdle() {
-  QCoreApplication::sendPostedEvents();
-  QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
 
 // Milliseconds from the call to an idle event loop.
 double TimeMs(const std::function<void()>& work) {
@@ -120,17 +94,10 @@ int main(int argc, char* argv[]) {
   const std::string text = setconv::bench::MakeSetText(kSetBytes);
   const QString editorText = EditorTextOf(setconv::ParseSetText(text));
   QTemporaryDir folder;
-  auto chooser = std::make_shared<TBenchChooser>();
+  auto chooser = std::make_shared<TNamedFileChooser>();
   chooser->FileName = folder.filePath(QStringLiteral("bench.set"));
-
-  TShellServices services;
-  services.KeyboardLayout = std::make_shared<TNoLayoutSwitch>();
-  services.CreateClipboard = [&text] { return std::make_unique<TBenchClipboard>(text); };
-  services.FileChooser = chooser;
-  services.MessageBoxes = std::make_shared<TQuietBoxes>();
-  TfrmSet frmSet(std::move(services));
-  frmSet.show();
-  WaitUntilIdle();
+  const auto window = ShowWindow(text, chooser, std::make_shared<TQuietBoxes>());
+  TfrmSet& frmSet = *window;
   TSetEditor& editor = *frmSet.reSet;
 
   std::vector<double> paste, setPlainText, write, writeBlocks;

@@ -16,7 +16,6 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +26,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 
+#include "bench_window.h"
 #include "fr_speed_button.h"
 #include "frm_set.h"
 #include "sample_set.h"
@@ -34,6 +34,7 @@
 
 namespace {
 
+using namespace pellamar::bench;
 using Clock = std::chrono::steady_clock;
 
 struct TCase {
@@ -74,23 +75,6 @@ const std::vector<TCase>& Cases() {
   return cases;
 }
 
-class TStressClipboard : public TClipboard {
- public:
-  explicit TStressClipboard(const std::string& text) : text_(text) {}
-  std::string ReadText() override { return text_; }
-
- private:
-  const std::string& text_;
-};
-
-class TStressChooser : public TFileChooser {
- public:
-  std::optional<TChosenFile> Choose(QWidget*, const TFileChoice&) override {
-    return TChosenFile{FileName, 0};
-  }
-  QString FileName;
-};
-
 class TPrintedBoxes : public TMessageBoxes {
  public:
   void ShowInformation(QWidget*, const QString&) override {}
@@ -99,22 +83,12 @@ class TPrintedBoxes : public TMessageBoxes {
   }
 };
 
-class TNoLayoutSwitch : public TKeyboardLayoutSwitch {
- public:
-  void SwitchToRussian() override {}
-};
-
 long StatusKiB(const std::string& field) {
   std::ifstream status("/proc/self/status");
   for (std::string line; std::getline(status, line);) {
     if (line.rfind(field + ":", 0) == 0) return std::atol(line.c_str() + field.size() + 1);
   }
   return -1;
-}
-
-void WaitUntilIdle() {
-  QCoreApplication::sendPostedEvents();
-  QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 class TSteps {
@@ -145,16 +119,10 @@ class TSteps {
 void RunCase(const TCase& stress) {
   const std::string text = stress.text();
   QTemporaryDir folder;
-  auto chooser = std::make_shared<TStressChooser>();
+  auto chooser = std::make_shared<TNamedFileChooser>();
   chooser->FileName = folder.filePath(QStringLiteral("stress.set"));
-  TShellServices services;
-  services.KeyboardLayout = std::make_shared<TNoLayoutSwitch>();
-  services.CreateClipboard = [&text] { return std::make_unique<TStressClipboard>(text); };
-  services.FileChooser = chooser;
-  services.MessageBoxes = std::make_shared<TPrintedBoxes>();
-  TfrmSet frmSet(std::move(services));
-  frmSet.show();
-  WaitUntilIdle();
+  const auto window = ShowWindow(text, chooser, std::make_shared<TPrintedBoxes>());
+  TfrmSet& frmSet = *window;
   TSetEditor& editor = *frmSet.reSet;
 
   std::printf("%s: %zu bytes\n", stress.name, text.size());

@@ -205,6 +205,9 @@ class TestHostilePaste : public QObject {
  private:
   void Paste(const std::string& text);
   QByteArray Write();
+  // Pastes the text, paints the window, scrolls to the end and writes the
+  // file, each a step; the file's bytes.
+  QByteArray PasteShowAndWrite(const std::string& text, const TSteps& steps);
 
   std::unique_ptr<QTemporaryDir> dir_;
   TFakeServices fakes_;
@@ -245,12 +248,10 @@ QByteArray TestHostilePaste::Write() {
   return FileBytes(fakes_.Chooser->Answer->FileName);
 }
 
-void TestHostilePaste::setAtTheEditorLimitIsTakenWhole() {
-  std::size_t lines = 0;
-  const std::string text = SetOfEditorLength(TSetEditor::kMaxLength, &lines);
+QByteArray TestHostilePaste::PasteShowAndWrite(const std::string& text,
+                                               const TSteps& steps) {
   TSetEditor& editor = *frm_->reSet;
   fakes_.Clipboard->Text = text;
-  const TSteps steps(text.size());
   steps.Run("paste", [&] { frm_->frsbCopyFromClip->click(); });
   steps.Run("first paint", [&] { frm_->grab(); });
   steps.Run("scroll to the end", [&] {
@@ -259,6 +260,15 @@ void TestHostilePaste::setAtTheEditorLimitIsTakenWhole() {
   });
   QByteArray written;
   steps.Run("write", [&] { written = Write(); });
+  return written;
+}
+
+void TestHostilePaste::setAtTheEditorLimitIsTakenWhole() {
+  std::size_t lines = 0;
+  const std::string text = SetOfEditorLength(TSetEditor::kMaxLength, &lines);
+  TSetEditor& editor = *frm_->reSet;
+  const TSteps steps(text.size());
+  const QByteArray written = PasteShowAndWrite(text, steps);
   steps.CheckMemory();
 
   QCOMPARE(fakes_.Boxes->Shown.size(), std::size_t{1});
@@ -333,16 +343,8 @@ void TestHostilePaste::hugeTextsKeepTheirLinesAndTheWindowLive() {
   const std::string set = text.toStdString();
   text.clear();
   TSetEditor& editor = *frm_->reSet;
-  fakes_.Clipboard->Text = set;
   const TSteps steps(set.size());
-  steps.Run("paste", [&] { frm_->frsbCopyFromClip->click(); });
-  steps.Run("first paint", [&] { frm_->grab(); });
-  steps.Run("scroll to the end", [&] {
-    editor.verticalScrollBar()->setValue(editor.verticalScrollBar()->maximum());
-    frm_->grab();
-  });
-  QByteArray written;
-  steps.Run("write", [&] { written = Write(); });
+  const QByteArray written = PasteShowAndWrite(set, steps);
   steps.Run("type at the end", [&] {
     editor.moveCursor(QTextCursor::End);
     editor.moveCursor(QTextCursor::PreviousCharacter);
