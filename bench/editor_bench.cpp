@@ -92,7 +92,7 @@ int main(int argc, char* argv[]) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
 
   const std::string text = setconv::bench::MakeSetText(kSetBytes);
-  const QString editorText = EditorTextOf(setconv::ParseSetText(text));
+  const QString editorText = QString::fromStdString(EditorTextOf(setconv::ParseSetText(text)));
   QTemporaryDir folder;
   auto chooser = std::make_shared<TNamedFileChooser>();
   chooser->FileName = folder.filePath(QStringLiteral("bench.set"));

@@ -5,23 +5,7 @@
 
 #include "set_editor.h"
 
-namespace {
-
-// The UTF-16 code units of valid UTF-8 bytes: one for every byte that
-// begins a character, two for a character beyond U+FFFF.
-qsizetype Utf16Length(std::string_view utf8) {
-  qsizetype units = 0;
-  for (const char c : utf8) {
-    const auto byte = static_cast<unsigned char>(c);
-    units += (byte & 0xC0) != 0x80;
-    units += byte >= 0xF0;
-  }
-  return units;
-}
-
-}  // namespace
-
-QString EditorTextOf(const setconv::SetLines& lines) {
+std::string EditorTextOf(const setconv::SetLines& lines) {
   std::string utf8;
   utf8.reserve(lines.bytes().size() + lines.size());
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -30,12 +14,8 @@ QString EditorTextOf(const setconv::SetLines& lines) {
       utf8.push_back('\n');
     });
   }
-  // Measured before the conversion, so that a set far too large is
-  // refused before it costs twice its size again.
-  TSetEditor::CheckFits(Utf16Length(utf8));
-  QString text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
-  TSetEditor::CheckFits(text.size());
-  return text;
+  TSetEditor::CheckFits(TSetEditor::LengthOfUtf8(utf8));
+  return utf8;
 }
 
 TEditorLines::TEditorLines(const TSetEditor& editor)

@@ -13,11 +13,11 @@
 
 class TSetEditor;
 
-// The editor text that set lines show as: each editor line that
+// The editor text, in UTF-8, that set lines show as: each editor line that
 // setconv::ForEachEditorLine makes of them, followed by "\n" (the rule that
 // pellamar-convert follows too). Throws setconv::Error when the text would
 // not fit the editor.
-QString EditorTextOf(const setconv::SetLines& lines);
+std::string EditorTextOf(const setconv::SetLines& lines);
 
 // The editor's lines as the set file writer reads them: each line's UTF-8
 // bytes, exactly the characters the editor shows. It reads the editor's

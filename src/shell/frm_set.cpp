@@ -211,7 +211,7 @@ void TfrmSet::FormCreate() { clipboard_ = services_.CreateClipboard(); }
 
 void TfrmSet::frsbPasteClick() {
   std::optional<TBusyCursor> busy(std::in_place);
-  const std::optional<QString> text = ClipboardSetText();
+  const std::optional<std::string> text = ClipboardSetText();
   if (!text) {
     busy.reset();  // the message waits for the user
     services_.MessageBoxes->ShowInformation(this, RefusedSetText());
@@ -221,12 +221,12 @@ void TfrmSet::frsbPasteClick() {
   services_.KeyboardLayout->SwitchToRussian();
   pbWriteFile->SetPosition(0);
   // Clears the editor and appends the lines, in one go.
-  reSet->LoadText(*text);
+  reSet->LoadUtf8Text(*text);
   frsbWriteSet->setEnabled(true);
   pbWriteFile->SetPosition(0);
 }
 
-std::optional<QString> TfrmSet::ClipboardSetText() {
+std::optional<std::string> TfrmSet::ClipboardSetText() {
   const std::string text = clipboard_->ReadText();
   if (!setconv::IsSetText(text)) return std::nullopt;
   // Here, so that a set too large for the editor changes nothing at all.

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 #include <QSize>
 #include <QString>
@@ -59,7 +60,7 @@ class TfrmSet : public QWidget {
 
   // The editor text of the clipboard's set; none when the clipboard holds
   // no set text.
-  std::optional<QString> ClipboardSetText();
+  std::optional<std::string> ClipboardSetText();
   void WriteSetTo(const QString& fileName);
 
   void CreateControls();

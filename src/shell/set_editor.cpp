@@ -54,6 +54,29 @@ QTextBlockFormat PieceFormat() {
 // large text.
 constexpr qsizetype kRunLength = qsizetype{1} << 20;
 
+bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// Where the run of the text from that byte ends: before a byte that
+// begins a character, or inside a run of more stray continuation bytes than
+// a character holds. Runs cut so decode exactly as the whole text would.
+std::size_t DecodeRunEnd(std::string_view utf8, std::size_t from) {
+  const std::size_t end = std::min(utf8.size(), from + TSetEditor::kDecodeRunBytes);
+  // A character is a lead byte and at most three continuation bytes.
+  for (std::size_t cut = end; cut > from && cut + 3 >= end; --cut) {
+    if (cut == utf8.size() || !IsContinuationByte(utf8[cut])) return cut;
+  }
+  return end;
+}
+
+// Calls use with the UTF-16 of each run of the text, in order.
+template <class Use>
+void ForEachDecodedRun(std::string_view utf8, Use&& use) {
+  for (std::size_t from = 0, end = 0; from < utf8.size(); from = end) {
+    end = DecodeRunEnd(utf8, from);
+    use(QString::fromUtf8(utf8.data() + from, qsizetype(end - from)));
+  }
+}
+
 }  // namespace
 
 TSetEditor::TSetEditor(QWidget* parent)
@@ -177,16 +200,31 @@ void TSetEditor::AppendLine(const QString& line) {
 
 void TSetEditor::LoadText(const QString& text) {
   CheckFits(text.size());
-  // Empties the document, its formats and its undo history.
+  LoadWith([&](QTextCursor& cursor) { InsertExact(cursor, text); });
+}
+
+void TSetEditor::LoadUtf8Text(std::string_view utf8) {
+  CheckFits(LengthOfUtf8(utf8));
+  LoadWith([&](QTextCursor& cursor) {
+    ForEachDecodedRun(utf8, [&](const QString& run) { InsertExact(cursor, run); });
+  });
+}
+
+qsizetype TSetEditor::LengthOfUtf8(std::string_view utf8) {
+  qsizetype length = 0;
+  ForEachDecodedRun(utf8, [&length](const QString& run) { length += run.size(); });
+  return length;
+}
+
+void TSetEditor::LoadWith(const std::function<void(QTextCursor&)>& insert) {
   document()->setPlainText(QString());
   pieces_ = false;
-  // The loaded text is no edit to undo. It goes in with few calls to the
-  // document: 500,000 single appends take Qt seconds longer than the same
-  // text at once.
+  // The loaded text goes in with few calls to the document: 500,000 single
+  // appends take Qt seconds longer than the same text at once.
   document()->setUndoRedoEnabled(false);
   QTextCursor cursor(document());
   cursor.beginEditBlock();
-  InsertExact(cursor, text);
+  insert(cursor);
   cursor.endEditBlock();
   document()->setUndoRedoEnabled(true);
   setTextCursor(QTextCursor(document()));

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <string_view>
 
 #include <QPlainTextEdit>
 #include <QString>
@@ -35,6 +37,10 @@ class TSetEditor : public QPlainTextEdit {
   static constexpr qsizetype kMaxLength = 16'777'215;
   // Such a piece lays out in about a millisecond.
   static constexpr qsizetype kPieceLength = 8192;
+  // LoadUtf8Text decodes about this many bytes at a time: the whole of a
+  // large text in UTF-16, beside the document's own copy, would be most of
+  // a paste's peak memory.
+  static constexpr std::size_t kDecodeRunBytes = std::size_t{1} << 20;
 
   explicit TSetEditor(QWidget* parent);
   ~TSetEditor() override;
@@ -57,10 +63,14 @@ class TSetEditor : public QPlainTextEdit {
   // Throws setconv::Error, and changes nothing, when the text passes
   // kMaxLength.
   void LoadText(const QString& text);
+  // LoadText of the UTF-8 text, decoded as QString::fromUtf8 decodes it.
+  void LoadUtf8Text(std::string_view utf8);
 
   // Throws setconv::Error when an editor text of that many characters
   // would pass kMaxLength.
   static void CheckFits(qsizetype length);
+  // The characters the UTF-8 text takes in the editor.
+  static qsizetype LengthOfUtf8(std::string_view utf8);
 
   // What the block shows, with the stand-ins read back.
   static QString BlockText(const QTextBlock& block);
@@ -83,6 +93,9 @@ class TSetEditor : public QPlainTextEdit {
   // True, after a beep, when replacing the selection by that many characters
   // would pass the limit.
   bool RefusesInsert(qsizetype inserted);
+  // Empties the document and its undo history and lets insert fill it, as
+  // no edit to undo.
+  void LoadWith(const std::function<void(QTextCursor&)>& insert);
   // Inserts text at the cursor: each "\n" starts a new line, a line longer
   // than kPieceLength goes in pieces, and the characters Qt would take as
   // block breaks go in as stand-ins.

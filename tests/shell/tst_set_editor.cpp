@@ -83,6 +83,8 @@ class TestSetEditor : public QObject {
   void standInsSurviveTypingUndoCopyAndPaste();
   void editorRefusesTextBeyondItsLimit();
   void editorTextCountsUtf16Units();
+  void utf8LoadsAsOneDecodingAcrossItsRuns_data();
+  void utf8LoadsAsOneDecodingAcrossItsRuns();
 };
 
 void TestSetEditor::countIgnoresAnEmptyLastLine_data() {
@@ -145,7 +147,7 @@ void TestSetEditor::loadTextLeavesWhatClearAndAppendsLeave() {
 
   TSetEditor loaded(nullptr);
   loaded.setPlainText(QStringLiteral("earlier\ntext"));
-  loaded.LoadText(EditorTextOf(SetLinesOf(setLines)));
+  loaded.LoadUtf8Text(EditorTextOf(SetLinesOf(setLines)));
 
   QCOMPARE(Lines(loaded), Lines(appended));
   QCOMPARE(loaded.Length(), appended.Length());
@@ -204,7 +206,7 @@ void TestSetEditor::writerReadsLinesExactly_data() {
 void TestSetEditor::writerReadsLinesExactly() {
   QFETCH(QString, line);
   TSetEditor editor(nullptr);
-  editor.LoadText(EditorTextOf(SetLinesOf({"main_setting", line, "end"})));
+  editor.LoadUtf8Text(EditorTextOf(SetLinesOf({"main_setting", line, "end"})));
   QCOMPARE(Lines(editor), QStringList({"main_setting", line, "end"}));
   QCOMPARE(WriterLines(editor),
            QList<QByteArray>({"main_setting", line.toUtf8(), "end"}));
@@ -301,11 +303,35 @@ void TestSetEditor::editorTextCountsUtf16Units() {
     return lines;
   };
   const std::string cyrillic = std::string(62, 'a') + "Ж";  // 63 units
-  QCOMPARE(EditorTextOf(linesOf(cyrillic, TSetEditor::kMaxLength / 64)).size(),
+  QCOMPARE(TSetEditor::LengthOfUtf8(EditorTextOf(linesOf(cyrillic, TSetEditor::kMaxLength / 64))),
            TSetEditor::kMaxLength / 64 * 64);
   const std::string emoji = std::string(61, 'a') + "\U0001F600";  // 63 units
   QVERIFY_THROWS_EXCEPTION(
       setconv::Error, EditorTextOf(linesOf(emoji, TSetEditor::kMaxLength / 64 + 1)));
+}
+
+void TestSetEditor::utf8LoadsAsOneDecodingAcrossItsRuns_data() {
+  QTest::addColumn<QByteArray>("tail");
+  QTest::addRow("three-byte character") << QByteArray("\xE2\x82\xAC\xE2\x82\xAC");
+  QTest::addRow("four-byte character") << QByteArray("\xF0\x9F\x98\x80\xF0\x9F\x98\x80");
+  QTest::addRow("stray continuation bytes") << QByteArray(7, '\x80');
+  QTest::addRow("lead byte, then too many") << QByteArray("\xF0") + QByteArray(6, '\xBF');
+  QTest::addRow("cut short by a line break") << QByteArray("\xE2\x82\n\xF0\x9F\n");
+}
+
+void TestSetEditor::utf8LoadsAsOneDecodingAcrossItsRuns() {
+  // The tail straddles the first run's end at each of its bytes.
+  QFETCH(QByteArray, tail);
+  const qsizetype firstRun = qsizetype(TSetEditor::kDecodeRunBytes);
+  TSetEditor editor(nullptr);
+  for (qsizetype before = 1; before <= tail.size(); ++before) {
+    const QByteArray text = "main_setting\n" +
+                            QByteArray(firstRun - before - 13, 'a') + tail + "\nend\n";
+    editor.LoadUtf8Text(std::string_view(text.constData(), std::size_t(text.size())));
+    QStringList expected = QString::fromUtf8(text).split(u'\n');
+    expected.removeLast();
+    QVERIFY2(Lines(editor) == expected, qPrintable(QString::number(before)));
+  }
 }
 
 QTEST_MAIN(TestSetEditor)
