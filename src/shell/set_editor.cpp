@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextCursor>
 
@@ -68,12 +69,22 @@ std::size_t DecodeRunEnd(std::string_view utf8, std::size_t from) {
   return end;
 }
 
-// Calls use with the UTF-16 of each run of the text, in order.
+// Calls use with the UTF-16 of each run of the text, in order, in one buffer
+// that every run reuses. Each run keeps a U+FEFF at its start, which
+// QString::fromUtf8 would drop as a byte-order mark: in a set it is a
+// character of its field.
 template <class Use>
 void ForEachDecodedRun(std::string_view utf8, Use&& use) {
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                   QStringDecoder::Flag::ConvertInitialBom);
+  QString run;
   for (std::size_t from = 0, end = 0; from < utf8.size(); from = end) {
     end = DecodeRunEnd(utf8, from);
-    use(QString::fromUtf8(utf8.data() + from, qsizetype(end - from)));
+    const QByteArrayView bytes(utf8.data() + from, qsizetype(end - from));
+    run.resize(decoder.requiredSpace(bytes.size()));
+    const QChar* decoded = decoder.appendToBuffer(run.data(), bytes);
+    run.truncate(decoded - run.constData());
+    use(run);
   }
 }
 

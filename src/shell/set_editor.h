@@ -63,7 +63,8 @@ class TSetEditor : public QPlainTextEdit {
   // Throws setconv::Error, and changes nothing, when the text passes
   // kMaxLength.
   void LoadText(const QString& text);
-  // LoadText of the UTF-8 text, decoded as QString::fromUtf8 decodes it.
+  // LoadText of the UTF-8 text, decoded as QString::fromUtf8 decodes it,
+  // save that a U+FEFF at its start stays a character.
   void LoadUtf8Text(std::string_view utf8);
 
   // Throws setconv::Error when an editor text of that many characters

@@ -316,6 +316,7 @@ void TestSetEditor::utf8LoadsAsOneDecodingAcrossItsRuns_data() {
   QTest::addRow("four-byte character") << QByteArray("\xF0\x9F\x98\x80\xF0\x9F\x98\x80");
   QTest::addRow("stray continuation bytes") << QByteArray(7, '\x80');
   QTest::addRow("lead byte, then too many") << QByteArray("\xF0") + QByteArray(6, '\xBF');
+  QTest::addRow("zero-width no-break space") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF");
   QTest::addRow("cut short by a line break") << QByteArray("\xE2\x82\n\xF0\x9F\n");
 }
 
