@@ -4,16 +4,13 @@
 #include <QPainter>
 #include <qdrawutil.h>
 
+#include "dpi_scale.h"
 #include "svg_picture.h"
 
 namespace {
 
 // The gap between picture and caption at 96 dots per inch.
 constexpr int kSpacingAt96 = 4;
-
-int ScaleFrom96(const QWidget& widget, int pixels) {
-  return qRound(pixels * widget.logicalDpiY() / 96.0);
-}
 
 // The emboss of a disabled button uses the shades of an enabled one: the
 // disabled group's are too pale to read on the button's face.
@@ -77,10 +74,13 @@ QSize TfrSpeedButton::PictureSize() const {
                ScaleFrom96(*this, pictureSizeAt96_.height()));
 }
 
+QSize TfrSpeedButton::CaptionSize() const {
+  return QSize(fontMetrics().horizontalAdvance(text()), fontMetrics().height());
+}
+
 TfrSpeedButton::TPlacement TfrSpeedButton::Place() const {
   const QSize picture = PictureSize();
-  const QSize caption(fontMetrics().horizontalAdvance(text()),
-                      fontMetrics().height());
+  const QSize caption = CaptionSize();
   const int spacing =
       picture.isEmpty() || text().isEmpty() ? 0 : ScaleFrom96(*this, kSpacingAt96);
   TPlacement placement;
@@ -109,8 +109,7 @@ QRect TfrSpeedButton::PictureRect() const { return Place().Picture; }
 
 QSize TfrSpeedButton::sizeHint() const {
   const QSize picture = PictureSize();
-  const QSize caption(fontMetrics().horizontalAdvance(text()),
-                      fontMetrics().height());
+  const QSize caption = CaptionSize();
   const int margins = 2 * ScaleFrom96(*this, kSpacingAt96);
   if (layout_ == TGlyphLayout::Top) {
     return QSize(qMax(picture.width(), caption.width()) + margins,

@@ -45,6 +45,7 @@ class TfrSpeedButton : public QAbstractButton {
 
   TPlacement Place() const;
   QSize PictureSize() const;
+  QSize CaptionSize() const;
   QImage PictureForState() const;
   void DrawFrame(QPainter& painter) const;
   void DrawCaption(QPainter& painter, const QRect& rect) const;

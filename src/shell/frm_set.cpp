@@ -13,6 +13,7 @@
 #include <QTabWidget>
 
 #include "busy_cursor.h"
+#include "dpi_scale.h"
 #include "editor_lines.h"
 #include "error_box.h"
 #include "fr_speed_button.h"
@@ -59,9 +60,7 @@ TfrmSet::TfrmSet(TShellServices services, QWidget* parent)
 
 TfrmSet::~TfrmSet() { Guarded(&TfrmSet::FormDestroy); }
 
-int TfrmSet::ScaleFrom96(int pixels) const {
-  return qRound(pixels * logicalDpiY() / 96.0);
-}
+int TfrmSet::ScaleFrom96(int pixels) const { return ::ScaleFrom96(*this, pixels); }
 
 void TfrmSet::CreateControls() {
   setObjectName(QStringLiteral("frmSet"));

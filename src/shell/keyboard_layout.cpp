@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include <QGuiApplication>
+#include "x11_display.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
@@ -21,12 +21,6 @@ std::string_view NulField(std::string_view text, int index) {
     text.remove_prefix(end + 1);
   }
   return text.substr(0, text.find('\0'));
-}
-
-Display* X11Display() {
-  if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
-  const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  return x11 ? x11->display() : nullptr;
 }
 
 struct XFreeDeleter {
@@ -93,7 +87,7 @@ bool IsRussianGroupName(std::string_view name) {
 }
 
 void TXkbLayoutSwitch::SwitchToRussian() {
-  Display* display = X11Display();
+  Display* display = QtX11Display();
   if (display == nullptr) return;
   int opcode = 0, event = 0, error = 0;
   int major = XkbMajorVersion, minor = XkbMinorVersion;

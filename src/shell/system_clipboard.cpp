@@ -3,13 +3,14 @@
 #include <poll.h>
 
 #include <cerrno>
-
 #include <memory>
 
 #include <QClipboard>
 #include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QMimeData>
+
+#include "x11_display.h"
 
 #include <X11/Xlib.h>
 
@@ -20,12 +21,6 @@ namespace {
 struct DisplayCloser {
   void operator()(Display* display) const { XCloseDisplay(display); }
 };
-
-Display* QtX11Display() {
-  if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
-  const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  return x11 ? x11->display() : nullptr;
-}
 
 // Waits for the answer to our request on a connection of our own, which
 // Qt's event reader does not take events from.

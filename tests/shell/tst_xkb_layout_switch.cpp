@@ -9,17 +9,12 @@
 
 #include "fakes.h"
 #include "frm_set.h"
+#include "x11_display.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 
 namespace {
-
-Display* X11Display() {
-  const auto* x11 =
-      qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  return x11 ? x11->display() : nullptr;
-}
 
 bool SetLayouts(const QString& layouts) {
   return QProcess::execute(QStringLiteral("setxkbmap"),
@@ -27,13 +22,13 @@ bool SetLayouts(const QString& layouts) {
 }
 
 void LockGroup(unsigned group) {
-  XkbLockGroup(X11Display(), XkbUseCoreKbd, group);
-  XSync(X11Display(), False);
+  XkbLockGroup(QtX11Display(), XkbUseCoreKbd, group);
+  XSync(QtX11Display(), False);
 }
 
 int LockedGroup() {
   XkbStateRec state{};
-  XkbGetState(X11Display(), XkbUseCoreKbd, &state);
+  XkbGetState(QtX11Display(), XkbUseCoreKbd, &state);
   return state.locked_group;
 }
 
@@ -57,7 +52,7 @@ class TestXkbLayoutSwitch : public QObject {
 
 void TestXkbLayoutSwitch::initTestCase() {
   if (QGuiApplication::platformName() != QLatin1String("xcb") ||
-      X11Display() == nullptr) {
+      QtX11Display() == nullptr) {
     QSKIP("needs an X server");
   }
 }
@@ -96,7 +91,7 @@ void TestXkbLayoutSwitch::showingWindowLocksRussianGroup() {
 
 void TestXkbLayoutSwitch::groupNamesServeWhenRulesNamesAreMissing() {
   QVERIFY(SetLayouts(QStringLiteral("us,ru")));
-  Display* display = X11Display();
+  Display* display = QtX11Display();
   XDeleteProperty(display, DefaultRootWindow(display),
                   XInternAtom(display, "_XKB_RULES_NAMES", False));
   LockGroup(0);
