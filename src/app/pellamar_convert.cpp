@@ -130,14 +130,10 @@ std::string ReadRest(Input& input, std::string_view head, char* buffer) {
 
 void WriteSetFile(Input& input, std::string_view head, char* buffer, const std::string& name) {
   try {
+    std::string whole;
     if (input.Is(name)) {
-      const std::string text = ReadRest(input, head, buffer);
-      setconv::SetFileWriter file(name);
-      setconv::SetTextConverter converter(file);
-      converter.Feed(text);
-      converter.Finish();
-      file.Commit();
-      return;
+      whole = ReadRest(input, head, buffer);
+      head = whole;
     }
     setconv::SetFileWriter file(name);
     ConvertStream(input, head, buffer, file);

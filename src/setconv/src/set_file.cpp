@@ -169,25 +169,6 @@ Temporary CreateTemporary(const std::string& target, mode_t mode, Posix& posix) 
   return Temporary{{}, -1, EEXIST};
 }
 
-// Removes the temporary file unless it was handed over.
-class TemporaryGuard {
- public:
-  TemporaryGuard(Temporary& temporary, Posix& posix) : temporary_(temporary), posix_(posix) {}
-  ~TemporaryGuard() {
-    if (temporary_.fd < 0) return;
-    posix_.Close(temporary_.fd);
-    posix_.Unlink(temporary_.path.c_str());
-  }
-  TemporaryGuard(const TemporaryGuard&) = delete;
-  TemporaryGuard& operator=(const TemporaryGuard&) = delete;
-
-  int release() noexcept { return std::exchange(temporary_.fd, -1); }
-
- private:
-  Temporary& temporary_;
-  Posix& posix_;
-};
-
 void CopyOwnerAndMode(int fd, const struct stat& from, Posix& posix) {
   struct stat own;
   if (posix.Fstat(fd, &own) != 0) ThrowErrno(errno);
@@ -217,8 +198,12 @@ void SyncFolder(const std::string& path, Posix& posix) {
 struct detail::OpenedSetFile {
   OpenedSetFile(Posix& posix, std::string target, std::string temporary, int fd)
       : posix(posix), target(std::move(target)), temporary(std::move(temporary)), fd(fd) {}
-  OpenedSetFile(const OpenedSetFile&) = delete;
-  OpenedSetFile& operator=(const OpenedSetFile&) = delete;
+  OpenedSetFile(OpenedSetFile&& other) noexcept
+      : posix(other.posix),
+        target(std::move(other.target)),
+        temporary(std::move(other.temporary)),
+        fd(std::exchange(other.fd, -1)) {}
+  OpenedSetFile& operator=(OpenedSetFile&&) = delete;
   ~OpenedSetFile() {
     if (fd < 0) return;
     posix.Close(fd);
@@ -254,9 +239,9 @@ detail::OpenedSetFile OpenSetFile(const std::string& fileName, Posix& posix) {
     return RewriteInPlace(target, existing, posix);
   }
   if (temporary.fd < 0) ThrowErrno(temporary.error);
-  TemporaryGuard guard(temporary, posix);
-  CopyOwnerAndMode(temporary.fd, target.status, posix);
-  return {posix, target.path, temporary.path, guard.release()};
+  detail::OpenedSetFile opened(posix, target.path, temporary.path, temporary.fd);
+  CopyOwnerAndMode(opened.fd, target.status, posix);
+  return opened;
 }
 
 }  // namespace
