@@ -14,6 +14,7 @@
 #include "progress_bar.h"
 #include "set_editor.h"
 #include "setconv/set_convert.h"
+#include "window_probes.h"
 
 namespace {
 
@@ -23,32 +24,9 @@ QString Written(const QString& fileName) {
   return QStringLiteral("Сет записан в файл \r\n") + fileName;
 }
 
-QByteArray FileBytes(const QString& fileName) {
-  QFile file(fileName);
-  if (!file.open(QIODevice::ReadOnly)) return "(no file)";
-  return file.readAll();
-}
-
-QStringList EditorLines(const TSetEditor& editor) {
-  QStringList lines;
-  for (std::size_t i = 0; i < editor.LineCount(); ++i) {
-    lines << editor.LineText(i);
-  }
-  return lines;
-}
-
 bool IsBusy() {
   const QCursor* cursor = QGuiApplication::overrideCursor();
   return cursor != nullptr && cursor->shape() == Qt::WaitCursor;
-}
-
-// Types text as key presses that carry it, as an input method would: one
-// for each character.
-void TypeText(QWidget* widget, const QString& text) {
-  for (const QChar c : text) {
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, c);
-    QApplication::sendEvent(widget, &press);
-  }
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "set_editor.h"
 #include "setconv/set_convert.h"
 #include "system_clipboard.h"
+#include "window_probes.h"
 
 namespace {
 
@@ -98,12 +99,6 @@ class TSteps {
   bool measurable_ = false;
 };
 
-QStringList EditorLines(const TSetEditor& editor) {
-  QStringList lines;
-  for (std::size_t i = 0; i < editor.LineCount(); ++i) lines << editor.LineText(i);
-  return lines;
-}
-
 // The lines as the set file writer reads them.
 QStringList WriterLines(const TSetEditor& editor) {
   const TEditorLines source(editor);
@@ -122,12 +117,6 @@ int PositionInFirstLine(qsizetype offset, bool atPieceEnd = false) {
   const qsizetype edges = offset / TSetEditor::kPieceLength;
   const bool atEdge = offset > 0 && offset % TSetEditor::kPieceLength == 0;
   return int(offset + edges - (atEdge && atPieceEnd ? 1 : 0));
-}
-
-QByteArray FileBytes(const QString& fileName) {
-  QFile file(fileName);
-  if (!file.open(QIODevice::ReadOnly)) return "(no file)";
-  return file.readAll();
 }
 
 QByteArray Converted(const std::string& text) {

@@ -13,6 +13,7 @@
 #include "set_editor.h"
 #include "setconv/errors.h"
 #include "setconv/set_text.h"
+#include "window_probes.h"
 
 namespace {
 
@@ -23,14 +24,6 @@ class TTestEditor : public TSetEditor {
   using TSetEditor::createMimeDataFromSelection;
   using TSetEditor::insertFromMimeData;
 };
-
-QStringList Lines(const TSetEditor& editor) {
-  QStringList lines;
-  for (std::size_t i = 0; i < editor.LineCount(); ++i) {
-    lines << editor.LineText(i);
-  }
-  return lines;
-}
 
 // The lines as the set file writer reads them.
 QList<QByteArray> WriterLines(const TSetEditor& editor) {
@@ -53,15 +46,6 @@ void Paste(TTestEditor& editor, const QString& text) {
   QMimeData data;
   data.setText(text);
   editor.insertFromMimeData(&data);
-}
-
-// Types text as key presses that carry it, as an input method would: one
-// for each character.
-void TypeText(QWidget* widget, const QString& text) {
-  for (const QChar c : text) {
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, c);
-    QApplication::sendEvent(widget, &press);
-  }
 }
 
 }  // namespace
@@ -103,7 +87,7 @@ void TestSetEditor::countIgnoresAnEmptyLastLine() {
   QFETCH(QStringList, lines);
   TSetEditor editor(nullptr);
   editor.setPlainText(text);
-  QCOMPARE(Lines(editor), lines);
+  QCOMPARE(EditorLines(editor), lines);
   // Asking for the line numbered Count gives the empty text.
   QCOMPARE(editor.LineText(editor.LineCount()), QString());
   QCOMPARE(editor.LineText(editor.LineCount() + 5), QString());
@@ -115,7 +99,7 @@ void TestSetEditor::appendEndsEveryLineAndSplitsAtBreaks() {
   editor.AppendLine(QStringLiteral("one"));
   editor.AppendLine(QString());
   editor.AppendLine(QStringLiteral("a\r\nb\nc\rd"));
-  QCOMPARE(Lines(editor), QStringList({"typed without break", "one", "", "a",
+  QCOMPARE(EditorLines(editor), QStringList({"typed without break", "one", "", "a",
                                        "b", "c", "d"}));
 
   editor.ClearLines();
@@ -149,7 +133,7 @@ void TestSetEditor::loadTextLeavesWhatClearAndAppendsLeave() {
   loaded.setPlainText(QStringLiteral("earlier\ntext"));
   loaded.LoadUtf8Text(EditorTextOf(SetLinesOf(setLines)));
 
-  QCOMPARE(Lines(loaded), Lines(appended));
+  QCOMPARE(EditorLines(loaded), EditorLines(appended));
   QCOMPARE(loaded.Length(), appended.Length());
   QCOMPARE(loaded.document()->toRawText(), appended.document()->toRawText());
   QCOMPARE(WriterLines(loaded), WriterLines(appended));
@@ -207,7 +191,7 @@ void TestSetEditor::writerReadsLinesExactly() {
   QFETCH(QString, line);
   TSetEditor editor(nullptr);
   editor.LoadUtf8Text(EditorTextOf(SetLinesOf({"main_setting", line, "end"})));
-  QCOMPARE(Lines(editor), QStringList({"main_setting", line, "end"}));
+  QCOMPARE(EditorLines(editor), QStringList({"main_setting", line, "end"}));
   QCOMPARE(WriterLines(editor),
            QList<QByteArray>({"main_setting", line.toUtf8(), "end"}));
 }
@@ -245,14 +229,14 @@ void TestSetEditor::standInsSurviveTypingUndoCopyAndPaste() {
   editor.LoadText(QStringLiteral("a\u2029b\n"));
   // The paste's stand-in is no edit that an undo takes back.
   editor.undo();
-  QCOMPARE(Lines(editor), QStringList({"a\u2029b"}));
+  QCOMPARE(EditorLines(editor), QStringList({"a\u2029b"}));
 
   // Typing right after a stand-in gives plain characters.
   QTextCursor cursor(editor.document());
   cursor.setPosition(2);
   editor.setTextCursor(cursor);
   TypeText(&editor, QStringLiteral("\uFFFCz"));
-  QCOMPARE(Lines(editor), QStringList({"a\u2029\uFFFCzb"}));
+  QCOMPARE(EditorLines(editor), QStringList({"a\u2029\uFFFCzb"}));
 
   // A copy carries the characters themselves; a paste puts them back.
   editor.selectAll();
@@ -260,9 +244,9 @@ void TestSetEditor::standInsSurviveTypingUndoCopyAndPaste() {
   QCOMPARE(copied->text(), QStringLiteral("a\u2029\uFFFCzb\n"));
   editor.moveCursor(QTextCursor::End);
   editor.insertFromMimeData(copied.get());
-  QCOMPARE(Lines(editor), QStringList({"a\u2029\uFFFCzb", "a\u2029\uFFFCzb"}));
+  QCOMPARE(EditorLines(editor), QStringList({"a\u2029\uFFFCzb", "a\u2029\uFFFCzb"}));
   Paste(editor, QStringLiteral("\r\n\uFDD1"));
-  QCOMPARE(Lines(editor),
+  QCOMPARE(EditorLines(editor),
            QStringList({"a\u2029\uFFFCzb", "a\u2029\uFFFCzb", "", "\uFDD1"}));
 
   // An undo takes back a whole paste, and a redo brings it back.
@@ -286,7 +270,7 @@ void TestSetEditor::editorRefusesTextBeyondItsLimit() {
 
   QVERIFY_THROWS_EXCEPTION(setconv::Error,
                            editor.LoadText(full + QStringLiteral("z\n")));
-  QCOMPARE(Lines(editor), QStringList({"kept"}));
+  QCOMPARE(EditorLines(editor), QStringList({"kept"}));
   editor.LoadText(full);
   QCOMPARE(editor.Length(), TSetEditor::kMaxLength);
   QCOMPARE(editor.LineCount(), std::size_t(full.count(u'\n')));
@@ -331,7 +315,7 @@ void TestSetEditor::utf8LoadsAsOneDecodingAcrossItsRuns() {
     editor.LoadUtf8Text(std::string_view(text.constData(), std::size_t(text.size())));
     QStringList expected = QString::fromUtf8(text).split(u'\n');
     expected.removeLast();
-    QVERIFY2(Lines(editor) == expected, qPrintable(QString::number(before)));
+    QVERIFY2(EditorLines(editor) == expected, qPrintable(QString::number(before)));
   }
 }
 
