@@ -1,9 +1,9 @@
 #include "shell_services.h"
 
 #include "error_box.h"
-#include "file_chooser.h"
-#include "keyboard_layout.h"
-#include "system_clipboard.h"
+#include "platform/qt/file_chooser.h"
+#include "platform/x11/xkb_layout_switch.h"
+#include "platform/qt/system_clipboard.h"
 
 TShellServices RealShellServices() {
   TShellServices services;

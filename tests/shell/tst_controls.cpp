@@ -12,13 +12,13 @@
 #include <QtTest>
 
 #include "fakes.h"
-#include "keyboard_layout.h"
+#include "platform/x11/xkb_layout_switch.h"
 #include "open_dialog.h"
 #include "panel.h"
 #include "progress_bar.h"
 #include "set_editor.h"
 #include "setconv/errors.h"
-#include "system_clipboard.h"
+#include "platform/qt/system_clipboard.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "file_chooser.h"
+#include "platform/qt/file_chooser.h"
 
 namespace {
 

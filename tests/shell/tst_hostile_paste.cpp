@@ -26,7 +26,7 @@
 #include "progress_bar.h"
 #include "set_editor.h"
 #include "setconv/set_convert.h"
-#include "system_clipboard.h"
+#include "platform/qt/system_clipboard.h"
 #include "window_probes.h"
 
 namespace {

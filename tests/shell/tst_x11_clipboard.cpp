@@ -7,7 +7,7 @@
 #include <QProcess>
 #include <QtTest>
 
-#include "system_clipboard.h"
+#include "platform/qt/system_clipboard.h"
 
 #include <X11/Xlib.h>
 

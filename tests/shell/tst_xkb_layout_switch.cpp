@@ -9,7 +9,7 @@
 
 #include "fakes.h"
 #include "frm_set.h"
-#include "x11_display.h"
+#include "platform/x11/x11_display.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>

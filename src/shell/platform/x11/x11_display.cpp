@@ -1,4 +1,4 @@
-#include "x11_display.h"
+#include "platform/x11/x11_display.h"
 
 Display* QtX11Display() {
   if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;

@@ -1,8 +1,8 @@
-#include "keyboard_layout.h"
+#include "platform/x11/xkb_layout_switch.h"
 
 #include <memory>
 
-#include "x11_display.h"
+#include "platform/x11/x11_display.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>

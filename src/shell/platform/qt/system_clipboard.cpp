@@ -1,4 +1,4 @@
-#include "system_clipboard.h"
+#include "platform/qt/system_clipboard.h"
 
 #include <poll.h>
 
@@ -10,7 +10,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
-#include "x11_display.h"
+#include "platform/x11/x11_display.h"
 
 #include <X11/Xlib.h>
 

@@ -1,4 +1,4 @@
-#include "file_chooser.h"
+#include "platform/qt/file_chooser.h"
 
 #include <unistd.h>
 
