@@ -24,9 +24,12 @@ class TKeyboardLayoutSwitch {
 class TClipboard {
  public:
   virtual ~TClipboard() = default;
-  // The clipboard's plain text as UTF-8 bytes, cut at a first NUL; empty
-  // when it holds no text. Throws setconv::Error("Cannot open clipboard")
-  // when the clipboard cannot be read.
+  // The clipboard's plain text as UTF-8 bytes, as its owner gave them (a
+  // byte-order mark and invalid sequences stay for the acceptance test and
+  // the editor to judge), cut at a first NUL; empty when it holds no text.
+  // Throws setconv::Error("Cannot open clipboard") when the clipboard cannot
+  // be read: among others when its owner said it holds text and nothing
+  // arrived in time, or when the owner vanished during the transfer.
   virtual std::string ReadText() = 0;
 };
 

@@ -1,19 +1,16 @@
 #pragma once
 
-#include <chrono>
+#include <string>
 
 #include "shell_services.h"
 
-// The desktop's clipboard (the Clipboard mode, not the X11 selection).
+// The desktop's clipboard (the Clipboard mode, not the X11 selection) as Qt
+// reads it, with Qt's own time limit: what serves every platform but X11,
+// and this program's own text on X11.
 class TSystemClipboard : public TClipboard {
  public:
-  // How long an X11 clipboard owner may take to say what it holds before
-  // its clipboard counts as empty.
-  static constexpr std::chrono::milliseconds kOwnerTimeout{2000};
-
   std::string ReadText() override;
-
-  // True unless an X11 clipboard owner leaves a question about its formats
-  // unanswered for that long; true off X11 and without an owner.
-  static bool OwnerAnswers(std::chrono::milliseconds timeout);
 };
+
+// The plain text of a clipboard ends at its first NUL.
+std::string PlainTextOf(std::string text);
