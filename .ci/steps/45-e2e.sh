@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The paste and write commands under a real X server: the clipboard against
-# real owners (another program, this one, none, a silent one), then the
-# whole road end to end (tests/e2e/paste_and_write.sh), then the editor
-# bench's figures, which never fail the step: the machine is shared.
+# real owners (another program, this one, none, and owners that fall silent
+# or die in the middle of a transfer), then the whole road end to end
+# (tests/e2e/paste_and_write.sh), then the editor bench's figures, which
+# never fail the step: the machine is shared.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
