@@ -30,10 +30,12 @@ Display* QtDisplay() {
   return x11 ? x11->display() : nullptr;
 }
 
-bool HasOwner() {
+Window Owner() {
   return XGetSelectionOwner(QtDisplay(),
-                            XInternAtom(QtDisplay(), "CLIPBOARD", False)) != None;
+                            XInternAtom(QtDisplay(), "CLIPBOARD", False));
 }
+
+bool HasOwner() { return Owner() != None; }
 
 bool OthersOwnTheClipboard() {
   return HasOwner() && !QGuiApplication::clipboard()->ownsClipboard();
@@ -54,6 +56,7 @@ class TOwnerProcess {
     auto owner = std::make_unique<TOwnerProcess>(
         QStringLiteral("xclip"), arguments, text, QProcess::nullDevice());
     if (!QTest::qWaitFor(OthersOwnTheClipboard)) return nullptr;
+    owner->window_ = Owner();
     return owner;
   }
 
@@ -67,6 +70,7 @@ class TOwnerProcess {
     }
     if (process.readLine() != "ready\n") return nullptr;
     if (!QTest::qWaitFor(OthersOwnTheClipboard)) return nullptr;
+    owner->window_ = Owner();
     return owner;
   }
 
@@ -82,15 +86,21 @@ class TOwnerProcess {
     process_.write(text);
     process_.closeWriteChannel();
   }
+  // Until the server has let the clipboard go with the process, the next
+  // owner could not be told from this one.
   ~TOwnerProcess() {
     process_.kill();
     process_.waitForFinished();
+    if (!QTest::qWaitFor([this] { return Owner() != window_; })) {
+      qWarning("the clipboard's owner outlived its process");
+    }
   }
   TOwnerProcess(const TOwnerProcess&) = delete;
   TOwnerProcess& operator=(const TOwnerProcess&) = delete;
 
  private:
   QProcess process_;
+  Window window_ = None;
 };
 
 std::string ReadClipboard() { return TX11Clipboard().ReadText(); }
