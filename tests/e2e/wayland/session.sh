@@ -1,0 +1,126 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The helpers of the Wayland end-to-end checks, sourced by compositor.sh and
+# by each check. A nested compositor session lives in a state folder: its
+# file "env" names the session (user, runtime folder, displays, bus) and
+# "pids" the process groups that compositor.sh stop ends.
+#
+# As root, the compositors and every Wayland client run as the
+# unprivileged user pellamar-test (sway refuses to run as root, and a
+# desktop user is no root either); otherwise as the calling user.
+
+wl_test_user=pellamar-test
+
+# Waits up to 10 s (or $2 tenths of a second) for a shell condition.
+wait_for() {
+  local tries=${2:-100}
+  for _ in $(seq "$tries"); do
+    if eval "$1"; then return 0; fi
+    sleep 0.1
+  done
+  echo "timed out waiting for: $1" >&2
+  return 1
+}
+
+# Loads the session of the state folder $1.
+load_session() {
+  wl_state=$1
+  # shellcheck source=/dev/null
+  source "$wl_state/env"
+}
+
+# The command prefix that runs a command as the session's user with the
+# session's environment and nothing else, in $wl_cmd: no QT_QPA_PLATFORM,
+# so that Qt picks its platform as it does on a user's desktop.
+session_command() {
+  wl_cmd=(
+    env -i PATH=/usr/bin:/bin LANG=C.UTF-8 HOME="$wl_home"
+    XDG_RUNTIME_DIR="$wl_runtime" XDG_SESSION_TYPE=wayland
+    DISPLAY="$wl_x_display" DBUS_SESSION_BUS_ADDRESS="${wl_bus:-}"
+  )
+  [ -n "${wl_wayland_display:-}" ] && wl_cmd+=(WAYLAND_DISPLAY="$wl_wayland_display")
+  [ -n "${wl_swaysock:-}" ] && wl_cmd+=(SWAYSOCK="$wl_swaysock")
+  [ -n "${wl_config_home:-}" ] && wl_cmd+=(XDG_CONFIG_HOME="$wl_config_home")
+  [ -n "$wl_user" ] && wl_cmd=(runuser -u "$wl_user" -- "${wl_cmd[@]}")
+  return 0
+}
+
+# Runs a command as the session's user; extra VAR=value words may come
+# before it.
+as_user() {
+  session_command
+  "${wl_cmd[@]}" "$@"
+}
+
+# Starts a command as the session's user in a process group of its own,
+# logging to $1, and records the group for compositor.sh stop; its pid is
+# in $started.
+start_as_user() {
+  local log=$1
+  shift
+  session_command
+  setsid "${wl_cmd[@]}" "$@" </dev/null >"$log" 2>&1 &
+  started=$!
+  echo "$started" >>"$wl_state/pids"
+}
+
+# A copy of the program where the session's user may run it (the build
+# folder may be in root's home), in $program.
+install_program() {
+  program=$wl_home/bin/pellamar
+  install -D -m755 "$1" "$program"
+}
+
+# A screenshot of the whole compositor output, taken by grim from inside the
+# session (wlroots compositors) and copied to $2.
+grim_shot() {
+  as_user grim "$wl_home/shot.png"
+  cp "$wl_home/shot.png" "$1"
+}
+
+# Screenshot of the X display a compositor is nested in.
+x_shot() {
+  DISPLAY=$wl_x_display import -window root "$1"
+}
+
+# Puts a file's bytes on the Wayland clipboard from another program, as
+# the session's user, and waits until the clipboard serves them.
+put_on_clipboard() {
+  as_user wl-copy <"$1" >/dev/null 2>&1
+  wait_for "as_user wl-paste --no-newline | cmp -s - '$1'"
+}
+
+# Clicks at a point of the X display that the compositor is nested in:
+# the compositor's pointer follows the X pointer over its window.
+click_at() {
+  DISPLAY=$wl_x_display xdotool mousemove "$1" "$2"
+  sleep 0.1
+  DISPLAY=$wl_x_display xdotool click 1
+}
+
+press_keys() {
+  DISPLAY=$wl_x_display xdotool key --clearmodifiers "$@"
+}
+
+type_text() {
+  DISPLAY=$wl_x_display xdotool type --clearmodifiers --delay 10 "$1"
+}
+
+# Asks the session bus; the answer goes to stdout, without its type.
+bus_call() {
+  as_user dbus-send --session --print-reply=literal "$@"
+}
+
+# Turns on the accessibility bus, as a screen reader does; Qt looks for it
+# when it starts.
+enable_accessibility() {
+  as_user dbus-send --session --print-reply=literal --dest=org.a11y.Bus \
+    /org/a11y/bus org.freedesktop.DBus.Properties.Set \
+    string:org.a11y.Status string:IsEnabled variant:boolean:true >/dev/null
+}
+
+# The editor's text as the accessibility bus reports it (editor.py).
+editor_text() {
+  as_user /usr/bin/python3 "$wl_tests/editor.py" "$@"
+}
+
+wl_tests=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
