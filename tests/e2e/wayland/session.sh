@@ -118,9 +118,9 @@ enable_accessibility() {
     string:org.a11y.Status string:IsEnabled variant:boolean:true >/dev/null
 }
 
-# The editor's text as the accessibility bus reports it (editor.py).
-editor_text() {
-  as_user /usr/bin/python3 "$wl_tests/editor.py" "$@"
+# Asks the accessibility bus about the program (atspi_query.py).
+atspi_query() {
+  as_user /usr/bin/python3 "$wl_tests/atspi_query.py" "$@"
 }
 
 wl_tests=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)

@@ -74,7 +74,7 @@ click_paste() { click_in_program 120; }
 click_write() { click_in_program 220; }
 
 editor_holds() {
-  editor_text "$app" | cmp -s - "$1"
+  atspi_query lines "$app" | cmp -s - "$1"
 }
 
 # Writes the editor through the chooser to $1, and compares the file with

@@ -1,0 +1,76 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""Answers the Wayland checks' questions about the Pellamar process with the
+given pid through the accessibility bus.
+
+  atspi_query.py lines PID          the set editor's lines: every non-blank
+                                    line followed by CR LF, as a write puts
+                                    them in a file, to compare with the
+                                    expected set file
+  atspi_query.py window PID REGEX   succeeds while a window of the program
+                                    has a matching title
+"""
+import re
+import sys
+
+import pyatspi
+
+
+def find_editor(node):
+    states = node.getState()
+    if (node.getRole() == pyatspi.ROLE_TEXT
+            and states.contains(pyatspi.STATE_EDITABLE)
+            and states.contains(pyatspi.STATE_MULTI_LINE)):
+        return node
+    for child in node:
+        if child is not None:
+            found = find_editor(child)
+            if found is not None:
+                return found
+    return None
+
+
+def set_lines(text):
+    # The editor keeps a paragraph separator inside a line as a picture of
+    # its own, which the bus reports as an object replacement character.
+    text = text.replace("\ufffc", "\u2029")
+    lines = [line.encode() for line in text.split("\n")]
+    # Blank: nothing left once every byte of 32 or less is trimmed.
+    return b"".join(line + b"\r\n" for line in lines
+                    if line.strip(bytes(range(33))))
+
+
+def application(pid):
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is not None and app.get_process_id() == pid:
+            return app
+    return None
+
+
+def lines(app):
+    editor = find_editor(app)
+    if editor is None:
+        return 1
+    sys.stdout.buffer.write(set_lines(editor.queryText().getText(0, -1)))
+    return 0
+
+
+def window(app, pattern):
+    for frame in app:
+        if (frame is not None and re.search(pattern, frame.name or "")
+                and frame.getState().contains(pyatspi.STATE_SHOWING)):
+            return 0
+    return 1
+
+
+def main():
+    command, pid, *args = sys.argv[1:]
+    app = application(int(pid))
+    if app is None:
+        print(f"process {pid} is not on the accessibility bus", file=sys.stderr)
+        return 1
+    return {"lines": lines, "window": window}[command](app, *args)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
