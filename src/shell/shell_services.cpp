@@ -1,13 +1,13 @@
 #include "shell_services.h"
 
 #include "error_box.h"
+#include "platform/platform_services.h"
 #include "platform/qt/file_chooser.h"
-#include "platform/x11/xkb_layout_switch.h"
 #include "platform/qt/system_clipboard.h"
 
 TShellServices RealShellServices() {
   TShellServices services;
-  services.KeyboardLayout = std::make_shared<TXkbLayoutSwitch>();
+  services.KeyboardLayout = PlatformKeyboardLayoutSwitch();
   services.CreateClipboard = [] { return std::make_unique<TSystemClipboard>(); };
   services.FileChooser = std::make_shared<TQtFileChooser>();
   services.MessageBoxes = std::make_shared<TStandardMessageBoxes>();
