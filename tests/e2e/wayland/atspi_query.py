@@ -9,6 +9,7 @@ given pid through the accessibility bus.
                                     expected set file
   atspi_query.py window PID REGEX   succeeds while a window of the program
                                     has a matching title
+  atspi_query.py focused PID        the text of the focused text field
 """
 import re
 import sys
@@ -63,13 +64,45 @@ def window(app, pattern):
     return 1
 
 
+# Lists and tables of the file chooser hold one object per cell: no text
+# field is inside them.
+SKIPPED_ROLES = {pyatspi.ROLE_LIST, pyatspi.ROLE_TABLE, pyatspi.ROLE_TREE,
+                 pyatspi.ROLE_TREE_TABLE, pyatspi.ROLE_LIST_BOX}
+
+
+def find_focused_text(node):
+    if node.getState().contains(pyatspi.STATE_FOCUSED):
+        try:
+            return node.queryText()
+        except NotImplementedError:
+            pass
+    if node.getRole() in SKIPPED_ROLES:
+        return None
+    for child in node:
+        if child is not None:
+            found = find_focused_text(child)
+            if found is not None:
+                return found
+    return None
+
+
+def focused(app):
+    for frame in app:
+        if frame is not None and frame.getState().contains(pyatspi.STATE_ACTIVE):
+            text = find_focused_text(frame)
+            if text is not None:
+                print(text.getText(0, -1))
+                return 0
+    return 1
+
+
 def main():
     command, pid, *args = sys.argv[1:]
     app = application(int(pid))
     if app is None:
         print(f"process {pid} is not on the accessibility bus", file=sys.stderr)
         return 1
-    return {"lines": lines, "window": window}[command](app, *args)
+    return {"lines": lines, "window": window, "focused": focused}[command](app, *args)
 
 
 if __name__ == "__main__":

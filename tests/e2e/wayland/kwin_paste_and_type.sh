@@ -27,7 +27,14 @@ out=$(mktemp -d /tmp/pellamar-kwin-out.XXXXXX)
 chmod 0755 "$out"
 [ -z "$wl_user" ] || chown "$wl_user:" "$out"
 install_program "$build/src/app/pellamar"
-trap 'kill -- "-$group" 2>/dev/null || true; rm -rf "$out"' EXIT
+group=
+finish() {
+  local status=$?
+  [ "$status" -eq 0 ] || show_logs
+  [ -z "$group" ] || kill -- "-$group" 2>/dev/null || true
+  rm -rf "$out"
+}
+trap finish EXIT
 
 # Calls a method of KWin's keyboard-layout service.
 layouts() {
@@ -68,7 +75,7 @@ click_write() { click_at $((1280 - 96)) 220; }
 enable_accessibility
 
 echo "--- the window, native and maximized"
-start_as_user "$wl_home/pellamar.log" "$program"
+start_as_user "$wl_state/pellamar.log" "$program"
 group=$started
 wait_for 'app=$(pgrep -g "$group" -x pellamar)'
 wait_for 'has_window "^Pellamar\$"'
@@ -98,8 +105,7 @@ click_write
 wait_for "has_window '$chooser_window'"
 # The user switches to English to type the path.
 layouts setLayout uint32:$english >/dev/null
-press_keys End shift+Home
-type_text "$out/typed.set.out"
+type_into_field "$app" "$out/typed.set.out"
 shot chooser
 press_keys Return
 wait_for "has_window '$box_window'"

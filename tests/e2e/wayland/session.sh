@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
+# shellcheck shell=bash
 # The helpers of the Wayland end-to-end checks, sourced by compositor.sh and
 # by each check. A nested compositor session lives in a state folder: its
 # file "env" names the session (user, runtime folder, displays, bus) and
@@ -105,6 +106,22 @@ type_text() {
   DISPLAY=$wl_x_display xdotool type --clearmodifiers --delay 10 "$1"
 }
 
+# Types a text into the focused text field of the program with pid $1,
+# replacing what it holds, and checks that it arrived whole: on a loaded
+# machine a key can go missing between the X server and the compositor.
+# Three tries.
+type_into_field() {
+  local pid=$1 text=$2 held
+  for _ in 1 2 3; do
+    press_keys End shift+Home
+    type_text "$text"
+    held=$(atspi_query focused "$pid") || true
+    [ "$held" = "$text" ] && return 0
+    echo "typed '$text', the field holds '$held'; once more" >&2
+  done
+  return 1
+}
+
 # Asks the session bus; the answer goes to stdout, without its type.
 bus_call() {
   as_user dbus-send --session --print-reply=literal "$@"
@@ -121,6 +138,16 @@ enable_accessibility() {
 # Asks the accessibility bus about the program (atspi_query.py).
 atspi_query() {
   as_user /usr/bin/python3 "$wl_tests/atspi_query.py" "$@"
+}
+
+# After a failed check, the logs of the session's programs, to tell why.
+show_logs() {
+  local log
+  for log in "$wl_state"/*.log; do
+    [ -s "$log" ] || continue
+    echo "--- ${log##*/}, last lines" >&2
+    tail -n 20 "$log" >&2
+  done
 }
 
 wl_tests=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)

@@ -33,7 +33,13 @@ mkdir -m 0755 "$out"
 [ -z "$wl_user" ] || chown "$wl_user:" "$out"
 install_program "$build/src/app/pellamar"
 groups=()
-trap 'for group in "${groups[@]}"; do kill -- "-$group" 2>/dev/null || true; done; rm -rf "$out"' EXIT
+finish() {
+  local status=$?
+  [ "$status" -eq 0 ] || show_logs
+  for group in "${groups[@]}"; do kill -- "-$group" 2>/dev/null || true; done
+  rm -rf "$out"
+}
+trap finish EXIT
 
 sway_query() {
   as_user /usr/bin/python3 "$wl_tests/sway_query.py" "$@"
@@ -87,8 +93,7 @@ write_and_compare() {
   # server from that key's modifiers (none: the first layout, Shift: the
   # second): keys without Shift type in English whatever the layout, and
   # the path has none.
-  press_keys End shift+Home
-  type_text "$target"
+  type_into_field "$app" "$target"
   shot "$stage-chooser"
   press_keys Return
   wait_for_window "$box_window" "${5:-100}"
@@ -104,7 +109,7 @@ write_and_compare() {
 enable_accessibility
 
 echo "--- the window, native and filling the output"
-start_as_user "$wl_home/pellamar.log" "$program"
+start_as_user "$wl_state/pellamar.log" "$program"
 groups+=("$started")
 wait_for_window "$program_window"
 app=$(pgrep -g "$started" -x pellamar)
@@ -133,7 +138,7 @@ echo "--- another window's focus gives the earlier layout back"
 as_user swaymsg -q input type:keyboard xkb_switch_layout $english
 click_paste
 expect_layout $russian "pasted again"
-start_as_user "$wl_home/other.log" foot --app-id pellamar-test-other sleep 600
+start_as_user "$wl_state/other.log" foot --app-id pellamar-test-other sleep 600
 other=$started
 groups+=("$other")
 wait_for "sway_query window '^pellamar-test-other\$' | grep -q ' focused '"
