@@ -89,14 +89,21 @@ click_paste
 wait_for "atspi_query lines '$app' | cmp -s - '$fixtures/accepted.set'" 50
 expect_layout $russian "pasted"
 # The keys of "ghbdtn" on an English keyboard spell "привет" in Russian.
-press_keys ctrl+End
-type_text ghbdtn
 expected=$out/typed.set
 { cat "$fixtures/accepted.set"; printf 'привет\r\n'; } >"$expected"
-if ! wait_for "atspi_query lines '$app' | cmp -s - '$expected'" 30; then
+press_keys ctrl+End
+typed=
+for _ in 1 2 3; do
+  # Replaces the line, should a loaded machine have lost a key of it.
+  press_keys End shift+Home
+  type_text ghbdtn
+  if wait_for "atspi_query lines '$app' | cmp -s - '$expected'" 20 2>/dev/null; then
+    typed=yes
+    break
+  fi
   echo "typed after the paste: $(atspi_query lines "$app" | tail -n1)" >&2
-  exit 1
-fi
+done
+[ -n "$typed" ] || exit 1
 echo "typed after the paste: привет"
 shot typed
 

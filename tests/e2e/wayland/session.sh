@@ -31,10 +31,13 @@ load_session() {
 
 # The command prefix that runs a command as the session's user with the
 # session's environment and nothing else, in $wl_cmd: no QT_QPA_PLATFORM,
-# so that Qt picks its platform as it does on a user's desktop.
+# so that Qt picks its platform as it does on a user's desktop. It runs in
+# the session's home: the source and build folders may be out of the
+# user's reach, which is also why the Python helpers go to python3 on its
+# standard input.
 session_command() {
   wl_cmd=(
-    env -i PATH=/usr/bin:/bin LANG=C.UTF-8 HOME="$wl_home"
+    env -i -C "$wl_home" PATH=/usr/bin:/bin LANG=C.UTF-8 HOME="$wl_home"
     XDG_RUNTIME_DIR="$wl_runtime" XDG_SESSION_TYPE=wayland
     DISPLAY="$wl_x_display" DBUS_SESSION_BUS_ADDRESS="${wl_bus:-}"
   )
@@ -137,7 +140,7 @@ enable_accessibility() {
 
 # Asks the accessibility bus about the program (atspi_query.py).
 atspi_query() {
-  as_user /usr/bin/python3 "$wl_tests/atspi_query.py" "$@"
+  as_user /usr/bin/python3 - "$@" <"$wl_tests/atspi_query.py"
 }
 
 # After a failed check, the logs of the session's programs, to tell why.

@@ -42,7 +42,7 @@ finish() {
 trap finish EXIT
 
 sway_query() {
-  as_user /usr/bin/python3 "$wl_tests/sway_query.py" "$@"
+  as_user /usr/bin/python3 - "$@" <"$wl_tests/sway_query.py"
 }
 
 # Waits for a window whose title or app_id matches; its content's place
