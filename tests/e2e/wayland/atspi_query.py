@@ -10,6 +10,9 @@ given pid through the accessibility bus.
   atspi_query.py window PID REGEX   succeeds while a window of the program
                                     has a matching title
   atspi_query.py focused PID        the text of the focused text field
+  atspi_query.py size PID REGEX     "width height" of the first window of
+                                    the program with a matching title
+  atspi_query.py press PID NAME     presses the enabled button of that name
 """
 import re
 import sys
@@ -96,13 +99,45 @@ def focused(app):
     return 1
 
 
+def size(app, pattern):
+    for frame in app:
+        if frame is not None and re.search(pattern, frame.name or ""):
+            extents = frame.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            print(extents.width, extents.height)
+            return 0
+    return 1
+
+
+def find_button(node, name):
+    if node.getRole() == pyatspi.ROLE_PUSH_BUTTON and node.name == name:
+        return node
+    if node.getRole() in SKIPPED_ROLES:
+        return None
+    for child in node:
+        if child is not None:
+            found = find_button(child, name)
+            if found is not None:
+                return found
+    return None
+
+
+def press(app, name):
+    for frame in app:
+        button = find_button(frame, name) if frame is not None else None
+        if button is not None and button.getState().contains(pyatspi.STATE_ENABLED):
+            return 0 if button.queryAction().doAction(0) else 1
+    print(f"no enabled button {name!r}", file=sys.stderr)
+    return 1
+
+
 def main():
     command, pid, *args = sys.argv[1:]
     app = application(int(pid))
     if app is None:
         print(f"process {pid} is not on the accessibility bus", file=sys.stderr)
         return 1
-    return {"lines": lines, "window": window, "focused": focused}[command](app, *args)
+    return {"lines": lines, "window": window, "focused": focused,
+            "size": size, "press": press}[command](app, *args)
 
 
 if __name__ == "__main__":

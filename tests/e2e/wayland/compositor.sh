@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Starts a Wayland compositor nested in a private Xvfb, or stops it again:
-# the set-up and clean-up of the CTest fixtures wayland.sway and
-# wayland.kwin. The compositor's keyboard has the layouts us,ru; its
-# pointer and keyboard follow xdotool on the Xvfb display, which is in the
-# session's DISPLAY. See session.sh for the state folder.
+# Starts a Wayland compositor, or stops it again: the set-up and clean-up
+# of the CTest fixtures wayland.sway, wayland.kwin and wayland.kwin-virtual.
+# The compositor's keyboard has the layouts us,ru. sway and kwin are nested
+# in a private Xvfb, whose display is the session's DISPLAY: their pointer
+# and keyboard follow xdotool there. kwin-virtual is KWin headless, with no
+# pointer at all. See session.sh for the state folder.
 #
-# Usage: compositor.sh start sway|kwin STATE_DIR
+# Usage: compositor.sh start sway|kwin|kwin-virtual STATE_DIR
 #        compositor.sh stop STATE_DIR
 set -euo pipefail
 source "$(dirname "$0")/session.sh"
@@ -87,7 +88,8 @@ EOF
   wait_for 'as_user swaymsg -t get_outputs >/dev/null 2>&1'
 }
 
-start_kwin() {
+# KWin with its own kxkbrc, on the backend given by the arguments.
+start_kwin_on() {
   wl_config_home=$wl_home/config
   mkdir -p "$wl_config_home"
   cat >"$wl_config_home/kxkbrc" <<'EOF'
@@ -100,19 +102,38 @@ EOF
   install -D -m755 /usr/bin/kwin_wayland "$wl_home/bin/kwin_wayland"
   [ -z "$wl_user" ] || chown -R "$wl_user:" "$wl_home/config" "$wl_home/bin"
   start_compositor "$wl_state/kwin.log" env KWIN_COMPOSE=Q \
-    "$wl_home/bin/kwin_wayland" --x11-display "$wl_x_display" \
+    "$wl_home/bin/kwin_wayland" "$@" \
     --width 1280 --height 800 --no-lockscreen --no-global-shortcuts
   wait_for 'bus_call --dest=org.kde.keyboard /Layouts \
     org.kde.KeyboardLayouts.getLayout >/dev/null 2>&1' 200
 }
 
+start_kwin() {
+  start_xvfb
+  start_kwin_on --x11-display "$wl_x_display"
+}
+
+start_kwin_virtual() {
+  wl_x_display=
+  start_kwin_on --virtual
+}
+
+start_sway_nested() {
+  start_xvfb
+  start_sway
+}
+
 start() {
   local compositor=$1
   new_session "$2"
-  start_xvfb
-  "start_$compositor"
+  case $compositor in
+    sway) start_sway_nested ;;
+    kwin) start_kwin ;;
+    kwin-virtual) start_kwin_virtual ;;
+    *) echo "no compositor $compositor" >&2; return 2 ;;
+  esac
   save_session
-  echo "$compositor on Wayland display $wl_wayland_display, nested in X display $wl_x_display"
+  echo "$compositor on Wayland display $wl_wayland_display${wl_x_display:+, nested in X display $wl_x_display}"
 }
 
 stop() {
@@ -128,5 +149,5 @@ stop() {
 case ${1:-} in
   start) [ $# -eq 3 ] && start "$2" "$3" ;;
   stop) [ $# -eq 2 ] && stop "$2" ;;
-  *) echo "usage: $0 start sway|kwin STATE_DIR | stop STATE_DIR" >&2; exit 2 ;;
+  *) echo "usage: $0 start sway|kwin|kwin-virtual STATE_DIR | stop STATE_DIR" >&2; exit 2 ;;
 esac

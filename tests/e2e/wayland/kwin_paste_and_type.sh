@@ -36,25 +36,6 @@ finish() {
 }
 trap finish EXIT
 
-# Calls a method of KWin's keyboard-layout service.
-layouts() {
-  local method=$1
-  shift
-  bus_call --dest=org.kde.keyboard /Layouts "org.kde.KeyboardLayouts.$method" "$@"
-}
-
-current_layout() {
-  layouts getLayout | awk '{print $2}'
-}
-
-expect_layout() {
-  if ! wait_for "[ \"\$(current_layout)\" = $1 ]" 20 2>/dev/null; then
-    echo "$2: KWin's layout $(current_layout), not $1" >&2
-    return 1
-  fi
-  echo "$2: layout $1"
-}
-
 shot() {
   sleep 0.3  # the last paint
   x_shot "$shots/kwin-$1.png"
@@ -79,15 +60,16 @@ start_as_user "$wl_state/pellamar.log" "$program"
 group=$started
 wait_for 'app=$(pgrep -g "$group" -x pellamar)'
 wait_for 'has_window "^Pellamar\$"'
+wait_for '[ "$(atspi_query size "$app" "^Pellamar\$")" = "1280 800" ]'
 shot window
-expect_layout $russian "shown"
+expect_kde_layout $russian "shown"
 
 echo "--- paste a set from wl-copy; typing goes in Russian"
-layouts setLayout uint32:$english >/dev/null
+kde_layouts setLayout uint32:$english >/dev/null
 put_on_clipboard "$fixtures/accepted.txt"
 click_paste
 wait_for "atspi_query lines '$app' | cmp -s - '$fixtures/accepted.set'" 50
-expect_layout $russian "pasted"
+expect_kde_layout $russian "pasted"
 # The keys of "ghbdtn" on an English keyboard spell "привет" in Russian.
 expected=$out/typed.set
 { cat "$fixtures/accepted.set"; printf 'привет\r\n'; } >"$expected"
@@ -111,7 +93,7 @@ echo "--- write the editor's lines"
 click_write
 wait_for "has_window '$chooser_window'"
 # The user switches to English to type the path.
-layouts setLayout uint32:$english >/dev/null
+kde_layouts setLayout uint32:$english >/dev/null
 type_into_field "$app" "$out/typed.set.out"
 shot chooser
 press_keys Return

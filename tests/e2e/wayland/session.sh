@@ -39,8 +39,9 @@ session_command() {
   wl_cmd=(
     env -i -C "$wl_home" PATH=/usr/bin:/bin LANG=C.UTF-8 HOME="$wl_home"
     XDG_RUNTIME_DIR="$wl_runtime" XDG_SESSION_TYPE=wayland
-    DISPLAY="$wl_x_display" DBUS_SESSION_BUS_ADDRESS="${wl_bus:-}"
+    DBUS_SESSION_BUS_ADDRESS="${wl_bus:-}"
   )
+  [ -n "${wl_x_display:-}" ] && wl_cmd+=(DISPLAY="$wl_x_display")
   [ -n "${wl_wayland_display:-}" ] && wl_cmd+=(WAYLAND_DISPLAY="$wl_wayland_display")
   [ -n "${wl_swaysock:-}" ] && wl_cmd+=(SWAYSOCK="$wl_swaysock")
   [ -n "${wl_config_home:-}" ] && wl_cmd+=(XDG_CONFIG_HOME="$wl_config_home")
@@ -107,6 +108,26 @@ press_keys() {
 
 type_text() {
   DISPLAY=$wl_x_display xdotool type --clearmodifiers --delay 10 "$1"
+}
+
+# Calls a method of KWin's keyboard-layout service.
+kde_layouts() {
+  local method=$1
+  shift
+  bus_call --dest=org.kde.keyboard /Layouts "org.kde.KeyboardLayouts.$method" "$@"
+}
+
+kde_current_layout() {
+  kde_layouts getLayout | awk '{print $2}'
+}
+
+# Waits up to 2 s for KWin's layout $1; $2 names the stage.
+expect_kde_layout() {
+  if ! wait_for "[ \"\$(kde_current_layout)\" = $1 ]" 20 2>/dev/null; then
+    echo "$2: KWin's layout $(kde_current_layout), not $1" >&2
+    return 1
+  fi
+  echo "$2: layout $1"
 }
 
 # Types a text into the focused text field of the program with pid $1,
