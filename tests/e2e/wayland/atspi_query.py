@@ -21,11 +21,11 @@ import pyatspi
 
 
 def find_editor(node):
-    states = node.getState()
     if (node.getRole() == pyatspi.ROLE_TEXT
-            and states.contains(pyatspi.STATE_EDITABLE)
-            and states.contains(pyatspi.STATE_MULTI_LINE)):
+            and node.getState().contains(pyatspi.STATE_MULTI_LINE)):
         return node
+    if node.getRole() in SKIPPED_ROLES:
+        return None
     for child in node:
         if child is not None:
             found = find_editor(child)
@@ -109,7 +109,9 @@ def size(app, pattern):
 
 
 def find_button(node, name):
-    if node.getRole() == pyatspi.ROLE_PUSH_BUTTON and node.name == name:
+    # The caption's blanks, which only space the picture, may or may not be
+    # in the name.
+    if node.getRole() == pyatspi.ROLE_PUSH_BUTTON and node.name.strip() == name.strip():
         return node
     if node.getRole() in SKIPPED_ROLES:
         return None

@@ -44,6 +44,6 @@ wait_for "atspi_query lines '$app' | cmp -s - '$fixtures/accepted.set'" 50
 expect_kde_layout $russian "pasted"
 
 echo "--- the exit button ends the program"
-atspi_query press "$app" "Выход      "
+atspi_query press "$app" "Выход"
 wait_for '! kill -0 "$app" 2>/dev/null'
 echo "headless KWin checks passed"
