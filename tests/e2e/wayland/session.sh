@@ -76,7 +76,7 @@ install_program() {
 }
 
 # A screenshot of the whole compositor output, taken by grim from inside the
-# session (wlroots compositors) and copied to $2.
+# session (wlroots compositors) and copied to $1.
 grim_shot() {
   as_user grim "$wl_home/shot.png"
   cp "$wl_home/shot.png" "$1"
