@@ -303,8 +303,9 @@ void TestControls::russianGroupNames() {
 }
 
 void TestControls::layoutSwitchDoesNothingOffscreen() {
-  TXkbLayoutSwitch layoutSwitch;
-  layoutSwitch.SwitchToRussian();  // no display: nothing to do, no failure
+  TXkbLayoutSelector selector;  // no display: nothing to do, no failure
+  QVERIFY(!selector.Read());
+  QVERIFY(!selector.Select({{QString(), 1}}));
 }
 
 void TestControls::clipboardTextEndsAtNul() {

@@ -69,6 +69,18 @@ std::optional<int> GroupFromGroupNames(Display* display) {
   return std::nullopt;
 }
 
+// Qt's X11 display, when it has the XKB extension.
+Display* XkbDisplay() {
+  Display* display = QtX11Display();
+  if (display == nullptr) return nullptr;
+  int opcode = 0, event = 0, error = 0;
+  int major = XkbMajorVersion, minor = XkbMinorVersion;
+  if (!XkbQueryExtension(display, &opcode, &event, &error, &major, &minor)) {
+    return nullptr;
+  }
+  return display;
+}
+
 }  // namespace
 
 std::optional<int> RussianGroupFromRulesNames(std::string_view property) {
@@ -82,21 +94,27 @@ std::optional<int> RussianGroupFromRulesNames(std::string_view property) {
   return std::nullopt;
 }
 
-bool IsRussianGroupName(std::string_view name) {
-  return name == "Russian" || name.starts_with("Russian (");
-}
-
-void TXkbLayoutSwitch::SwitchToRussian() {
-  Display* display = QtX11Display();
-  if (display == nullptr) return;
-  int opcode = 0, event = 0, error = 0;
-  int major = XkbMajorVersion, minor = XkbMinorVersion;
-  if (!XkbQueryExtension(display, &opcode, &event, &error, &major, &minor)) {
-    return;
+std::optional<TLayoutState> TXkbLayoutSelector::Read() {
+  Display* display = XkbDisplay();
+  if (display == nullptr) return std::nullopt;
+  XkbStateRec keyboard{};
+  if (XkbGetState(display, XkbUseCoreKbd, &keyboard) != Success) {
+    return std::nullopt;
   }
+  TLayoutState state;
+  state.Active = {{QString(), keyboard.locked_group}};
   std::optional<int> group = GroupFromRulesNames(display);
   if (!group) group = GroupFromGroupNames(display);
-  if (!group) return;
-  XkbLockGroup(display, XkbUseCoreKbd, static_cast<unsigned>(*group));
+  if (group) state.Russian = {{QString(), *group}};
+  return state;
+}
+
+bool TXkbLayoutSelector::Select(const TLayoutChoice& choice) {
+  Display* display = XkbDisplay();
+  if (display == nullptr || choice.size() != 1) return false;
+  const int group = choice.front().Index;
+  if (group < 0 || group >= kGroupCount) return false;
+  XkbLockGroup(display, XkbUseCoreKbd, static_cast<unsigned>(group));
   XFlush(display);
+  return true;
 }
