@@ -8,7 +8,8 @@ set(PELLAMAR_TEST_HOMES ${PROJECT_BINARY_DIR}/test-homes)
 set(pellamar_test_home_names_file ${PROJECT_BINARY_DIR}/test-homes.list)
 
 # Sets `out` to the CTest environment of the home called `name`: HOME and
-# the XDG folders inside it. The fixture pellamar_test_homes makes it.
+# the XDG folders inside it, the runtime folder too (Qt would otherwise make
+# one in the temporary folder). The fixture pellamar_test_homes makes it.
 function(pellamar_test_home_environment name out)
   set(home ${PELLAMAR_TEST_HOMES}/${name})
   set(${out}
@@ -17,11 +18,20 @@ function(pellamar_test_home_environment name out)
     XDG_CACHE_HOME=${home}/.cache
     XDG_DATA_HOME=${home}/.local/share
     XDG_STATE_HOME=${home}/.local/state
+    XDG_RUNTIME_DIR=${home}/.runtime
     PARENT_SCOPE)
   set_property(GLOBAL APPEND PROPERTY pellamar_test_home_names ${name})
 endfunction()
 
-# Gives every test added so far in the calling directory its own home.
+# Gives the tests that gtest_discover_tests finds in `target` one home,
+# once pellamar_isolate_test_homes() runs in the same directory.
+function(pellamar_isolate_discovered_test_homes target)
+  set_property(DIRECTORY APPEND PROPERTY pellamar_discovered_test_targets ${target})
+endfunction()
+
+# Gives every test added so far in the calling directory its own home, and
+# the discovered tests of each target named to
+# pellamar_isolate_discovered_test_homes() the target's home.
 function(pellamar_isolate_test_homes)
   get_property(tests DIRECTORY PROPERTY TESTS)
   foreach(test IN LISTS tests)
@@ -29,6 +39,26 @@ function(pellamar_isolate_test_homes)
     set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT ${environment})
     set_property(TEST ${test} APPEND PROPERTY FIXTURES_REQUIRED pellamar_test_homes)
   endforeach()
+
+  # Discovered tests exist only when CTest runs: a script that CTest reads
+  # after the discovery's own sets their properties there. (Their
+  # PROPERTIES option cannot carry a list such as this environment.)
+  get_property(targets DIRECTORY PROPERTY pellamar_discovered_test_targets)
+  if(NOT targets)
+    return()
+  endif()
+  set(script "")
+  foreach(target IN LISTS targets)
+    pellamar_test_home_environment(${target} environment)
+    string(APPEND script
+      "foreach(test IN LISTS ${target}_TESTS)\n"
+      "  set_tests_properties(\"\${test}\" PROPERTIES\n"
+      "    ENVIRONMENT \"${environment}\" FIXTURES_REQUIRED pellamar_test_homes)\n"
+      "endforeach()\n")
+  endforeach()
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/pellamar_test_homes.cmake)
+  file(CONFIGURE OUTPUT ${file} CONTENT "${script}" @ONLY)
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
 endfunction()
 
 # The fixture removes the homes of the last run and makes each one anew, so
