@@ -3,9 +3,11 @@
 # scripts/package configures the build (preset "package", Debian's
 # hardening flags) and runs this.
 #
-# Lintian tags that stay, each for its reason:
-# - (none of error or warning severity; .ci/steps/70-package.sh fails on
-#   those.)
+# Lintian, even with --pedantic --display-info, reports no tag on the
+# package; .ci/steps/70-package.sh fails on an error or a warning. A tag of
+# lower severity that is kept gets its reason here. (The strip of
+# packaging/debian-strip is what spares the info tag
+# binary-has-unneeded-section.)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME pellamar)
