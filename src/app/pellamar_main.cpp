@@ -4,8 +4,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
-#include <QList>
 #include <QString>
 #include <QtGlobal>
 
@@ -77,19 +78,14 @@ class StartupMessages {
   ~StartupMessages() {
     qInstallMessageHandler(previous_);
     if (previous_ == nullptr) return;
-    for (const Held& message : held_) {
+    for (const auto& [type, text] : held_) {
       const QMessageLogContext context;
-      previous_(message.type, context, message.text);
+      previous_(type, context, text);
     }
     held_.clear();
   }
 
  private:
-  struct Held {
-    QtMsgType type;
-    QString text;
-  };
-
   static void Hold(QtMsgType type, const QMessageLogContext&, const QString& text) {
     if (type == QtFatalMsg) {
       std::fprintf(stderr, "%s: %s\n", kProgram, NoDisplayText(text).c_str());
@@ -97,11 +93,11 @@ class StartupMessages {
       // Qt is half started: no destructor may run now.
       std::_Exit(EXIT_FAILURE);
     }
-    held_.push_back({type, text});
+    held_.emplace_back(type, text);
   }
 
   static inline QtMessageHandler previous_ = nullptr;
-  static inline QList<Held> held_;
+  static inline std::vector<std::pair<QtMsgType, QString>> held_;
 };
 
 }  // namespace
