@@ -23,8 +23,7 @@ tests/e2e/paste_and_write.sh "$build" "$shots"
 
 echo "--- editor bench"
 bench=build/bench-editor
-cmake -S . -B "$bench" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-  -DPELLAMAR_BUILD_BENCH=ON >/dev/null
+cmake --preset bench-editor >/dev/null
 cmake --build "$bench" -j "$(nproc)" --target editor_bench
 runtime=$(mktemp -d)
 QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$runtime "$bench/bench/editor_bench" 3

@@ -8,8 +8,7 @@ cd "$(dirname "$0")/../.."
 
 # The editor bench's build of the step before, if it is there.
 bench=build/bench-editor
-cmake -S . -B "$bench" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-  -DPELLAMAR_BUILD_BENCH=ON >/dev/null
+cmake --preset bench-editor >/dev/null
 cmake --build "$bench" -j "$(nproc)" --target paste_stress
 runtime=$(mktemp -d)
 QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$runtime "$bench/bench/paste_stress"

@@ -11,9 +11,7 @@ seconds=${PELLAMAR_FUZZ_SECONDS:-60}
 targets=(fuzz_set_text fuzz_convert)
 build=build/fuzz
 mkdir -p "$build"
-cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++-14 \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLAMAR_BUILD_SHELL=OFF \
-  -DPELLAMAR_BUILD_FUZZ=ON >"$build/configure.log" 2>&1 ||
+cmake --preset fuzzing >"$build/configure.log" 2>&1 ||
   { cat "$build/configure.log"; exit 1; }
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
 

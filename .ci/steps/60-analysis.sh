@@ -11,9 +11,7 @@ scripts/deps clang-14 clang-tidy-14 cppcheck
 # recorded flags are ones clang-tidy understands.
 build=build/analysis
 mkdir -p "$build"
-cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++-14 \
-  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
-  -DBUILD_TESTING=OFF >"$build/configure.log" 2>&1 ||
+cmake --preset analysis >"$build/configure.log" 2>&1 ||
   { cat "$build/configure.log"; exit 1; }
 mapfile -t generated < <(cmake --build "$build" --target help |
   sed -n 's/^\.\.\. \([A-Za-z0-9_.-]*_autogen\)$/\1/p')
