@@ -10,5 +10,4 @@ cmake --build "$build" -j "$(nproc)"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/.ci/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1
-# The Wayland end-to-end checks have a step of their own (47-wayland.sh).
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" -LE wayland
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" -LE '^(x11|wayland)$'

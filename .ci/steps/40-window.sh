@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The window under a real X server: the keyboard-layout switch test, the
+# The window under a real X server: the tests of label x11 but the end-to-end
+# ones, each in the CTest fixture's Xvfb (tests/CMakeLists.txt); then the
 # program started, screenshots of it maximized and restored, its exit by the
 # exit button and by the window manager's close command, and the desktop
 # files validated and installed.
@@ -11,10 +12,10 @@ shots=$build/screenshots
 mkdir -p "$shots"
 source tests/e2e/xsession.sh
 
-start_xvfb "$shots/xvfb.log"
+echo "--- real-display tests: keyboard-layout switch, clipboard"
+ctest --test-dir "$build" -L x11 -E '^e2e[.]' --output-on-failure
 
-echo "--- keyboard-layout switch"
-"$build/tests/shell/tst_xkb_layout_switch"
+start_xvfb "$shots/xvfb.log"
 setxkbmap -layout us,ru
 
 start_window_manager "$shots/openbox.log"

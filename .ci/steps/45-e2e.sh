@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# The paste and write commands under a real X server: the clipboard against
-# real owners (another program, this one, none, and owners that fall silent
-# or die in the middle of a transfer), then the whole road end to end
-# (tests/e2e/paste_and_write.sh), then the editor bench's figures, which
-# never fail the step: the machine is shared.
+# The paste and write commands under a real X server: the end-to-end tests
+# of label x11 (tests/e2e/paste_and_write.sh among them), in the CTest
+# fixture's Xvfb; then the editor bench's figures, which never fail the
+# step: the machine is shared. The clipboard against real owners runs in
+# 40-window.sh with the other real-display tests.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -11,15 +11,8 @@ build=${PELLAMAR_BUILD_DIR:-build/ci}
 shots=$build/screenshots
 mkdir -p "$shots"
 
-echo "--- the clipboard against real owners"
-(
-  source tests/e2e/xsession.sh
-  start_xvfb "$shots/clipboard-xvfb.log"
-  "$build/tests/shell/tst_x11_clipboard"
-)
-
 echo "--- paste and write, end to end"
-tests/e2e/paste_and_write.sh "$build" "$shots"
+ctest --test-dir "$build" -L x11 -R '^e2e[.]' --output-on-failure
 
 echo "--- editor bench"
 bench=build/bench-editor

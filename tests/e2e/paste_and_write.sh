@@ -19,7 +19,13 @@ out=$(mktemp -d)
 source tests/e2e/xsession.sh
 trap 'xsession_stop; rm -rf "$out"' EXIT
 
-start_xvfb "$shots/e2e-xvfb.log"
+# Under CTest the x11 fixture has started the server (tests/CMakeLists.txt);
+# run alone, the script starts its own.
+if [ -n "${PELLAMAR_TEST_SESSION:-}" ]; then
+  echo "Xvfb on $DISPLAY, the fixture's"
+else
+  start_xvfb "$shots/e2e-xvfb.log"
+fi
 # Two layouts, as on a Russian user's desktop: the program switches to the
 # second one when it shows and after every accepted paste.
 setxkbmap -layout us,ru
@@ -43,8 +49,11 @@ click() {
 
 # Puts a file's bytes on the clipboard from another program, and waits
 # until the clipboard serves them.
+# xclip serves in the background until another program takes the
+# clipboard; it must not outlive the script, which CTest waits for.
 put_on_clipboard() {
-  xclip -selection clipboard -i "$1"
+  xclip -selection clipboard -quiet -i "$1" </dev/null >/dev/null 2>&1 &
+  xsession_pids+=($!)
   wait_for "xclip -selection clipboard -o | cmp -s - '$1'"
 }
 

@@ -32,6 +32,45 @@ int LockedGroup() {
   return state.locked_group;
 }
 
+// A window of another program: a connection of its own, as another client
+// has.
+class TOtherProgramWindow {
+ public:
+  TOtherProgramWindow() : display_(XOpenDisplay(DisplayString(QtX11Display()))) {
+    window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0,
+                                  200, 200, 0, 0, 0);
+    XSelectInput(display_, window_, StructureNotifyMask);
+    XMapWindow(display_, window_);
+    XEvent event;
+    // Only a mapped window can take the focus.
+    do {
+      XWindowEvent(display_, window_, StructureNotifyMask, &event);
+    } while (event.type != MapNotify);
+  }
+  ~TOtherProgramWindow() { XCloseDisplay(display_); }
+  TOtherProgramWindow(const TOtherProgramWindow&) = delete;
+  TOtherProgramWindow& operator=(const TOtherProgramWindow&) = delete;
+
+  void Activate() {
+    XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
+    XSync(display_, False);
+  }
+
+ private:
+  Display* display_;
+  Window window_ = None;
+};
+
+// Gives our window the focus as a window manager does; the fixture's
+// server has none.
+bool ActivateAndWait(QWidget& window) {
+  XSetInputFocus(QtX11Display(), static_cast<Window>(window.winId()),
+                 RevertToParent, CurrentTime);
+  XSync(QtX11Display(), False);
+  return QTest::qWaitFor(
+      [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; });
+}
+
 }  // namespace
 
 class TestXkbLayoutSwitch : public QObject {
@@ -42,6 +81,8 @@ class TestXkbLayoutSwitch : public QObject {
   void showingWindowLocksRussianGroup_data();
   void showingWindowLocksRussianGroup();
   void groupNamesServeWhenRulesNamesAreMissing();
+  void otherProgramsKeepTheirLayout();
+  void userChoiceInTheWindowStays();
   void cleanupTestCase();
 
  private:
@@ -99,9 +140,49 @@ void TestXkbLayoutSwitch::groupNamesServeWhenRulesNamesAreMissing() {
   QCOMPARE(LockedGroup(), 1);
 }
 
+void TestXkbLayoutSwitch::otherProgramsKeepTheirLayout() {
+  QVERIFY(SetLayouts(QStringLiteral("us,ru")));
+  LockGroup(0);
+  TFakeServices fakes;
+  TShellServices services = RealShellServices();
+  services.MessageBoxes = fakes.Boxes;
+  TfrmSet frmSet(services);
+  frmSet.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&frmSet));
+  QVERIFY(ActivateAndWait(frmSet));
+  QCOMPARE(LockedGroup(), 1);
+
+  TOtherProgramWindow other;
+  other.Activate();
+  QTRY_COMPARE(QGuiApplication::applicationState(), Qt::ApplicationInactive);
+  QTRY_COMPARE(LockedGroup(), 0);
+
+  QVERIFY(ActivateAndWait(frmSet));
+  QTRY_COMPARE(LockedGroup(), 1);
+  QVERIFY(fakes.Boxes->Shown.empty());
+}
+
+void TestXkbLayoutSwitch::userChoiceInTheWindowStays() {
+  QVERIFY(SetLayouts(QStringLiteral("us,ru")));
+  LockGroup(0);
+  TShellServices services = RealShellServices();
+  TfrmSet frmSet(services);
+  frmSet.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&frmSet));
+  QVERIFY(ActivateAndWait(frmSet));
+  LockGroup(0);  // the user's own switch, made in this window
+
+  TOtherProgramWindow other;
+  other.Activate();
+  QTRY_COMPARE(QGuiApplication::applicationState(), Qt::ApplicationInactive);
+  QVERIFY(ActivateAndWait(frmSet));
+  QCOMPARE(LockedGroup(), 0);
+}
+
 void TestXkbLayoutSwitch::cleanupTestCase() {
-  // Leaves the server with a whole keymap description again.
-  QVERIFY(SetLayouts(QStringLiteral("us")));
+  // Leaves the server with a whole keymap description again, the
+  // fixture's.
+  QVERIFY(SetLayouts(QStringLiteral("us,ru")));
 }
 
 QTEST_MAIN(TestXkbLayoutSwitch)
