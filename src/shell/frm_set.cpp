@@ -4,10 +4,12 @@
 #include <string>
 #include <utility>
 
+#include <QAccessibleWidget>
 #include <QBoxLayout>
 #include <QFile>
 #include <QFontDatabase>
 #include <QScreen>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QStyle>
 #include <QTabWidget>
@@ -49,12 +51,35 @@ QString SetWrittenText(const QString& fileName) {
   return QStringLiteral("Сет записан в файл \r\n") + fileName;
 }
 
+// Qt takes a plain widget for a part of a window even when it is the
+// window; a screen reader must find the program's window as one.
+QAccessibleInterface* WindowAccessible(const QString& className,
+                                       QObject* object) {
+  if (className != QLatin1String("TfrmSet") || !object->isWidgetType()) {
+    return nullptr;
+  }
+  return new QAccessibleWidget(static_cast<QWidget*>(object),
+                               QAccessible::Window);
+}
+
+// What the button does and its key, as its tooltip says it.
+QString CommandTip(const QString& what, const QKeySequence& key) {
+  return QStringLiteral("%1 (%2)").arg(what,
+                                       key.toString(QKeySequence::NativeText));
+}
+
 }  // namespace
+
+QKeySequence TfrmSet::PasteKey() { return QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V); }
+QKeySequence TfrmSet::WriteKey() { return QKeySequence(Qt::CTRL | Qt::Key_S); }
+QKeySequence TfrmSet::ExitKey() { return QKeySequence(Qt::CTRL | Qt::Key_Q); }
 
 TfrmSet::TfrmSet(TShellServices services, QWidget* parent)
     : QWidget(parent), services_(std::move(services)) {
   CreateControls();
   ConnectHandlers();
+  CreateCommandKeys();
+  NameForScreenReaders();
   Guarded(&TfrmSet::FormCreate);
 }
 
@@ -148,6 +173,7 @@ void TfrmSet::CreateControls() {
   pbWriteFile = new TProgressBar(Panel5);
   pbWriteFile->setObjectName(QStringLiteral("pbWriteFile"));
   PanelLayout<QVBoxLayout>(Panel5)->addWidget(pbWriteFile);
+  KeepCommandColumnWhole();
 
   reSet = new TSetEditor(Panel3);
   reSet->setObjectName(QStringLiteral("reSet"));
@@ -156,6 +182,17 @@ void TfrmSet::CreateControls() {
 
   PlaceCentred();
   setWindowState(Qt::WindowMaximized);
+}
+
+void TfrmSet::KeepCommandColumnWhole() {
+  // The buttons sit at fixed places in the column, outside its layout, so
+  // the layout alone would let the progress panel slide over them; through
+  // the layouts this also becomes the window's minimum size.
+  const int buttonsBottom = qMax(frsbCopyFromClip->geometry().bottom(),
+                                 frsbWriteSet->geometry().bottom()) +
+                            1;
+  Panel4->setMinimumHeight(buttonsBottom + Panel5->minimumHeight() +
+                           Panel4->BevelsWidth());
 }
 
 void TfrmSet::PlaceCentred() {
@@ -183,6 +220,40 @@ void TfrmSet::ConnectHandlers() {
           [this] { Guarded(&TfrmSet::frsbPasteClick); });
   connect(frsbWriteSet, &QAbstractButton::clicked, this,
           [this] { Guarded(&TfrmSet::frsbWriteSetClick); });
+}
+
+void TfrmSet::CreateCommandKeys() {
+  // Ctrl+V stays the editor's own paste of raw text; Ctrl+Shift+V is the
+  // paste of a set, as terminals have it.
+  const struct {
+    TfrSpeedButton* Button;
+    QKeySequence Key;
+    QString What;
+  } commands[] = {
+      {frsbCopyFromClip, PasteKey(),
+       QStringLiteral("Вставить сет из буфера обмена")},
+      {frsbWriteSet, WriteKey(), QStringLiteral("Записать сет в *.set файл")},
+      {frsbExit, ExitKey(), QStringLiteral("Выйти из программы")},
+  };
+  for (const auto& command : commands) {
+    auto* shortcut = new QShortcut(command.Key, this);
+    shortcut->setContext(Qt::WindowShortcut);
+    shortcut->setAutoRepeat(false);
+    // click() does nothing while the button is disabled, so the key runs
+    // the command exactly when the button would.
+    connect(shortcut, &QShortcut::activated, command.Button,
+            &QAbstractButton::click);
+    command.Button->setToolTip(CommandTip(command.What, command.Key));
+  }
+}
+
+void TfrmSet::NameForScreenReaders() {
+  static const bool factoryInstalled =
+      (QAccessible::installFactory(WindowAccessible), true);
+  Q_UNUSED(factoryInstalled);
+  // The blanks only push the caption away from the picture.
+  frsbExit->setAccessibleName(frsbExit->text().trimmed());
+  pbWriteFile->setAccessibleName(QStringLiteral("Ход записи"));
 }
 
 void TfrmSet::Guarded(void (TfrmSet::*handler)()) {

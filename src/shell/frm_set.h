@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include <QKeySequence>
 #include <QSize>
 #include <QString>
 #include <QWidget>
@@ -29,6 +30,12 @@ class TfrmSet : public QWidget {
 
   // The window's size when it is not maximized, at 96 dots per inch.
   static constexpr QSize kNormalSizeAt96{870, 640};
+
+  // The keys of the three commands, window-wide; the buttons themselves
+  // keep no shortcut.
+  static QKeySequence PasteKey();
+  static QKeySequence WriteKey();
+  static QKeySequence ExitKey();
 
   // The controls, in their declaration order; the window owns them all.
   TPanel* Panel1 = nullptr;
@@ -65,6 +72,9 @@ class TfrmSet : public QWidget {
 
   void CreateControls();
   void ConnectHandlers();
+  void CreateCommandKeys();
+  void NameForScreenReaders();
+  void KeepCommandColumnWhole();
   void PlaceCentred();
   int ScaleFrom96(int pixels) const;
   void Guarded(void (TfrmSet::*handler)());
