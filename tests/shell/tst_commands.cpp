@@ -321,6 +321,9 @@ void TestCommands::failedWriteShowsErrorAndKeepsTheBar() {
   QCOMPARE(fakes_.Boxes->Shown[0].Text, error);
   QCOMPARE(frm_->pbWriteFile->Position(), 7);
   QVERIFY(DirIsEmpty());
+  // The next chooser offers the name that failed, to be mended.
+  frm_->frsbWriteSet->click();
+  QCOMPARE(fakes_.Chooser->Offered.back().FileName, PathFor(name));
 }
 
 void TestCommands::busyCursorWhileWorkingNeverOverABox() {
