@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The paste and write commands under a real X server: the clipboard against
 # real owners (another program, this one, none, a silent one), then the
-# whole road end to end (tests/e2e/paste_and_write.sh), then the editor
-# bench's figures, which never fail the step: the machine is shared.
+# whole road end to end (tests/e2e/paste_and_write.sh), with the keyboard
+# alone (keyboard_only.sh) and over the accessibility bus (atspi.sh), then
+# the editor bench's figures, which never fail the step: the machine is
+# shared.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -19,6 +21,12 @@ echo "--- the clipboard against real owners"
 
 echo "--- paste and write, end to end"
 tests/e2e/paste_and_write.sh "$build" "$shots"
+
+echo "--- the keyboard alone, in the Russian layout"
+tests/e2e/keyboard_only.sh "$build" "$shots"
+
+echo "--- a screen reader's road, over AT-SPI"
+tests/e2e/atspi.sh "$build" "$shots"
 
 echo "--- editor bench"
 bench=build/bench-editor
