@@ -70,12 +70,21 @@ QString CommandTip(const QString& what, const QKeySequence& key) {
 
 }  // namespace
 
-QKeySequence TfrmSet::PasteKey() { return QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V); }
+QKeySequence TfrmSet::PasteKey() {
+  return QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V);
+}
+
 QKeySequence TfrmSet::WriteKey() { return QKeySequence(Qt::CTRL | Qt::Key_S); }
+
 QKeySequence TfrmSet::ExitKey() { return QKeySequence(Qt::CTRL | Qt::Key_Q); }
 
 TfrmSet::TfrmSet(TShellServices services, QWidget* parent)
     : QWidget(parent), services_(std::move(services)) {
+  // First: Qt keeps the first accessible interface it makes for an
+  // object, and the controls' creation may already ask for the window's.
+  static const bool windowAccessibleInstalled =
+      (QAccessible::installFactory(WindowAccessible), true);
+  Q_UNUSED(windowAccessibleInstalled);
   CreateControls();
   ConnectHandlers();
   CreateCommandKeys();
@@ -248,9 +257,6 @@ void TfrmSet::CreateCommandKeys() {
 }
 
 void TfrmSet::NameForScreenReaders() {
-  static const bool factoryInstalled =
-      (QAccessible::installFactory(WindowAccessible), true);
-  Q_UNUSED(factoryInstalled);
   // The blanks only push the caption away from the picture.
   frsbExit->setAccessibleName(frsbExit->text().trimmed());
   pbWriteFile->setAccessibleName(QStringLiteral("Ход записи"));
