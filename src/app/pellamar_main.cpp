@@ -1,7 +1,7 @@
 #include <memory>
 
 #include "application.h"
-#include "error_box.h"
+#include "platform/qt/message_boxes.h"
 #include "frm_set.h"
 
 int main(int argc, char* argv[]) {

@@ -16,12 +16,12 @@
 
 #include "busy_cursor.h"
 #include "dpi_scale.h"
-#include "editor_lines.h"
-#include "error_box.h"
+#include "error_guard.h"
 #include "fr_speed_button.h"
 #include "open_dialog.h"
 #include "panel.h"
 #include "progress_bar.h"
+#include "set_document.h"
 #include "set_editor.h"
 #include "setconv/set_file.h"
 #include "setconv/set_text.h"
@@ -287,7 +287,7 @@ void TfrmSet::FormCreate() { clipboard_ = services_.CreateClipboard(); }
 
 void TfrmSet::frsbPasteClick() {
   std::optional<TBusyCursor> busy(std::in_place);
-  const std::optional<std::string> text = ClipboardSetText();
+  const std::optional<TSetText> text = ClipboardSetText();
   if (!text) {
     busy.reset();  // the message waits for the user
     services_.MessageBoxes->ShowInformation(this, RefusedSetText());
@@ -296,17 +296,18 @@ void TfrmSet::frsbPasteClick() {
   }
   services_.KeyboardLayout->SwitchToRussian();
   pbWriteFile->SetPosition(0);
-  // Clears the editor and appends the lines, in one go.
-  reSet->LoadUtf8Text(*text);
+  // Clears the editor and appends the lines, in one go that an undo takes
+  // back.
+  reSet->Load(*text);
   frsbWriteSet->setEnabled(true);
   pbWriteFile->SetPosition(0);
 }
 
-std::optional<std::string> TfrmSet::ClipboardSetText() {
+std::optional<TSetText> TfrmSet::ClipboardSetText() {
   const std::string text = clipboard_->ReadText();
   if (!setconv::IsSetText(text)) return std::nullopt;
   // Here, so that a set too large for the editor changes nothing at all.
-  return EditorTextOf(setconv::ParseSetText(text));
+  return TSetText(setconv::ParseSetText(text));
 }
 
 void TfrmSet::frsbWriteSetClick() {
@@ -321,7 +322,7 @@ void TfrmSet::frsbWriteSetClick() {
 void TfrmSet::WriteSetTo(const QString& fileName) {
   TBusyCursor busy;
   setconv::WriteSetFile(QFile::encodeName(fileName).toStdString(),
-                        TEditorLines(*reSet), *pbWriteFile);
+                        TSetDocument::TUtf8Lines(reSet->Document()), *pbWriteFile);
 }
 
 void TfrmSet::FormShow() {

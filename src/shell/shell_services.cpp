@@ -1,6 +1,6 @@
 #include "shell_services.h"
 
-#include "error_box.h"
+#include "platform/qt/message_boxes.h"
 #include "platform/qt/file_chooser.h"
 #include "platform/x11/xkb_layout_switch.h"
 #include "platform/qt/system_clipboard.h"

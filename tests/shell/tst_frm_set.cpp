@@ -13,7 +13,7 @@
 #include <QtTest>
 
 #include "application.h"
-#include "error_box.h"
+#include "error_guard.h"
 #include "fakes.h"
 #include "fr_speed_button.h"
 #include "frm_set.h"
