@@ -8,6 +8,7 @@
 #include <QBoxLayout>
 #include <QFile>
 #include <QFontDatabase>
+#include <QKeySequence>
 #include <QScreen>
 #include <QShortcut>
 #include <QShowEvent>
@@ -69,14 +70,6 @@ QString CommandTip(const QString& what, const QKeySequence& key) {
 }
 
 }  // namespace
-
-QKeySequence TfrmSet::PasteKey() {
-  return QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V);
-}
-
-QKeySequence TfrmSet::WriteKey() { return QKeySequence(Qt::CTRL | Qt::Key_S); }
-
-QKeySequence TfrmSet::ExitKey() { return QKeySequence(Qt::CTRL | Qt::Key_Q); }
 
 TfrmSet::TfrmSet(TShellServices services, QWidget* parent)
     : QWidget(parent), services_(std::move(services)) {
@@ -239,10 +232,12 @@ void TfrmSet::CreateCommandKeys() {
     QKeySequence Key;
     QString What;
   } commands[] = {
-      {frsbCopyFromClip, PasteKey(),
+      {frsbCopyFromClip, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V),
        QStringLiteral("Вставить сет из буфера обмена")},
-      {frsbWriteSet, WriteKey(), QStringLiteral("Записать сет в *.set файл")},
-      {frsbExit, ExitKey(), QStringLiteral("Выйти из программы")},
+      {frsbWriteSet, QKeySequence(Qt::CTRL | Qt::Key_S),
+       QStringLiteral("Записать сет в *.set файл")},
+      {frsbExit, QKeySequence(Qt::CTRL | Qt::Key_Q),
+       QStringLiteral("Выйти из программы")},
   };
   for (const auto& command : commands) {
     auto* shortcut = new QShortcut(command.Key, this);

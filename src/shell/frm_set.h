@@ -4,7 +4,6 @@
 #include <optional>
 #include <string>
 
-#include <QKeySequence>
 #include <QSize>
 #include <QString>
 #include <QWidget>
@@ -31,12 +30,6 @@ class TfrmSet : public QWidget {
 
   // The window's size when it is not maximized, at 96 dots per inch.
   static constexpr QSize kNormalSizeAt96{870, 640};
-
-  // The keys of the three commands, window-wide; the buttons themselves
-  // keep no shortcut.
-  static QKeySequence PasteKey();
-  static QKeySequence WriteKey();
-  static QKeySequence ExitKey();
 
   // The controls, in their declaration order; the window owns them all.
   TPanel* Panel1 = nullptr;

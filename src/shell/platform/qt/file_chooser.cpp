@@ -44,7 +44,8 @@ void OfferName(QFileDialog& dialog, const QString& fileName) {
     dialog.selectFile(fileName);
     return;
   }
-  // The field's name is Qt's own, unchanged since Qt 4.
+  // selectFile is QFileDialog's only way into its field; the field's name
+  // is Qt's own, the same since Qt 4.
   auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
   if (field != nullptr) {
     field->setText(fileName);
