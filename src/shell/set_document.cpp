@@ -92,27 +92,34 @@ const char* CharactersWord(qsizetype number) {
 
 }  // namespace
 
-// The undo step of a load: it holds the text that the document does not
-// show, the earlier one until it is undone and the loaded one after that,
-// and swaps it with the document's. One copy of a text, in UTF-16, costs a
-// tenth of what Qt's own history of 700,000 inserted lines would.
+// The undo step of a load, the first of the history: it holds the text that
+// the document does not show, the earlier one until it is undone. One copy
+// of a text in UTF-8 costs a few hundredths of what Qt's own history of
+// 700,000 inserted lines would.
+// TSetDocument::Undo takes a load back itself, with the history started
+// afresh; Qt's own undo, from the document, swaps the texts in place,
+// where Qt keeps each text it takes out until the next load.
 class TSetDocument::TLoadUndo : public QAbstractUndoItem {
  public:
-  TLoadUndo(TSetDocument& document, QString other)
+  TLoadUndo(TSetDocument& document, QByteArray other)
       : document_(document), other_(std::move(other)) {}
+  ~TLoadUndo() override {
+    if (document_.load_ == this) document_.load_ = nullptr;
+  }
 
   void undo() override { Swap(); }
   void redo() override { Swap(); }
+  QByteArray TakeText() { return std::move(other_); }
 
  private:
   void Swap() {
-    QString shown = document_.Text();
+    QByteArray shown = document_.Text().toUtf8();
     document_.ReplaceAll(other_);
     other_ = std::move(shown);
   }
 
   TSetDocument& document_;
-  QString other_;
+  QByteArray other_;
 };
 
 TSetText::TSetText(const setconv::SetLines& lines) {
@@ -149,6 +156,8 @@ TSetDocument::TSetDocument(QObject* parent)
   document_->setDocumentLayout(new QPlainTextDocumentLayout(document_));
   document_->documentLayout()->registerHandler(TStandInHandler::kObjectType, standIns_);
   document_->setUndoRedoEnabled(true);
+  // An edit after an undone load takes the place of its redo.
+  connect(document_, &QTextDocument::undoCommandAdded, this, [this] { unloaded_.reset(); });
 }
 
 TSetDocument::~TSetDocument() {
@@ -320,7 +329,15 @@ void TSetDocument::LoadText(const QString& text) {
 
 template <class InsertAll>
 void TSetDocument::LoadWith(InsertAll&& insert) {
-  QString earlier = Text();
+  QByteArray earlier = Text().toUtf8();
+  unloaded_.reset();
+  ResetWith(std::forward<InsertAll>(insert));
+  load_ = new TLoadUndo(*this, std::move(earlier));
+  document_->appendUndoItem(load_);
+}
+
+template <class InsertAll>
+void TSetDocument::ResetWith(InsertAll&& insert) {
   // Also empties the undo history: its steps would not fit the new text.
   document_->setPlainText(QString());
   pieces_ = false;
@@ -334,10 +351,49 @@ void TSetDocument::LoadWith(InsertAll&& insert) {
   insert(cursor);
   cursor.endEditBlock();
   document_->setUndoRedoEnabled(true);
-  document_->appendUndoItem(new TLoadUndo(*this, std::move(earlier)));
 }
 
-void TSetDocument::ReplaceAll(const QString& text) {
+bool TSetDocument::IsUndoAvailable() const { return document_->isUndoAvailable(); }
+
+bool TSetDocument::IsRedoAvailable() const {
+  return document_->isRedoAvailable() || unloaded_.has_value();
+}
+
+void TSetDocument::Undo() {
+  if (load_ != nullptr && document_->availableUndoSteps() == 1) {
+    UndoLoad();
+  } else {
+    document_->undo();
+  }
+}
+
+void TSetDocument::Redo() {
+  if (unloaded_ && !document_->isRedoAvailable()) {
+    RedoLoad();
+  } else {
+    document_->redo();
+  }
+}
+
+void TSetDocument::UndoLoad() {
+  QByteArray loaded = Text().toUtf8();
+  const QByteArray earlier = load_->TakeText();
+  ResetWith([&](QTextCursor& cursor) {
+    ForEachDecodedRun(std::string_view(earlier.data(), std::size_t(earlier.size())),
+                      [&](const QString& run) { Insert(cursor, run); });
+  });
+  unloaded_ = std::move(loaded);
+}
+
+void TSetDocument::RedoLoad() {
+  const QByteArray loaded = *std::move(unloaded_);
+  LoadWith([&](QTextCursor& cursor) {
+    ForEachDecodedRun(std::string_view(loaded.data(), std::size_t(loaded.size())),
+                      [&](const QString& run) { Insert(cursor, run); });
+  });
+}
+
+void TSetDocument::ReplaceAll(QByteArrayView utf8) {
   // Not setPlainText or clear: they empty the undo history whose step runs
   // this.
   QTextCursor cursor(document_);
@@ -345,7 +401,8 @@ void TSetDocument::ReplaceAll(const QString& text) {
   cursor.select(QTextCursor::Document);
   cursor.removeSelectedText();
   cursor.setBlockFormat(QTextBlockFormat());
-  Insert(cursor, text);
+  ForEachDecodedRun(std::string_view(utf8.data(), std::size_t(utf8.size())),
+                    [&](const QString& run) { Insert(cursor, run); });
   cursor.endEditBlock();
 }
 

@@ -2,10 +2,12 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <QByteArrayView>
 #include <QObject>
 #include <QString>
 #include <QStringEncoder>
@@ -102,6 +104,15 @@ class TSetDocument : public QObject {
   // setconv::Error, and changes nothing, when the text passes kMaxLength.
   void LoadText(const QString& text);
 
+  // Takes back the last edit, or the last load when no edit since it is
+  // left, and does it again. The undo of a load keeps, in its place, the
+  // loaded text for its redo, and an edit after it drops that; edits made
+  // after the load and undone before it are not done again.
+  void Undo();
+  void Redo();
+  bool IsUndoAvailable() const;
+  bool IsRedoAvailable() const;
+
   // The lines as the set file writer reads them: each line's UTF-8 bytes,
   // exactly the characters the editor shows. It reads the document's text
   // once, when it is made; the document must not change while it lives.
@@ -173,12 +184,22 @@ class TSetDocument : public QObject {
   // holds, as one step that an undo takes back.
   template <class InsertAll>
   void LoadWith(InsertAll&& insert);
-  // Replaces everything by the text, recording no step: the undo of a
-  // load runs it.
-  void ReplaceAll(const QString& text);
+  // The same as no step at all: the history starts afresh, and Qt frees
+  // the text it kept for it.
+  template <class InsertAll>
+  void ResetWith(InsertAll&& insert);
+  void UndoLoad();
+  void RedoLoad();
+  // Replaces everything by the UTF-8 text, recording no step: the undo of
+  // a load runs it.
+  void ReplaceAll(QByteArrayView utf8);
 
   QTextDocument* document_;
   TStandInHandler* standIns_;
+  // The history's first step, while there is one.
+  TLoadUndo* load_ = nullptr;
+  // The loaded text, in UTF-8, after its load was undone.
+  std::optional<QByteArray> unloaded_;
   // False while the document surely holds no piece: its lines are then its
   // blocks, one for one.
   bool pieces_ = false;

@@ -1,6 +1,11 @@
 #include "set_editor.h"
 
+#include <memory>
+
+#include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -15,11 +20,17 @@ bool IsReturnKey(const QKeyEvent& event) {
 }
 
 // The characters a key press would put in: QPlainTextEdit inserts Return
-// and Enter as a line break and any other printable text or a tab as it is.
+// and Enter as a line break and any other printable text or a tab as it is,
+// but not the text of a Ctrl or Ctrl+Shift key (Ctrl+Z carries a "z").
 qsizetype InsertedByKey(const QKeyEvent& event) {
   if (IsReturnKey(event)) return 1;
   const QString text = event.text();
   if (text.isEmpty()) return 0;
+  if (text.front().category() == QChar::Other_Format) return text.size();
+  const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+  if (modifiers == Qt::ControlModifier || modifiers == (Qt::ControlModifier | Qt::ShiftModifier)) {
+    return 0;
+  }
   if (!text.front().isPrint() && text.front() != u'\t') return 0;
   return text.size();
 }
@@ -95,8 +106,9 @@ bool TSetEditor::RefusesInsert(qsizetype inserted) {
 }
 
 void TSetEditor::keyPressEvent(QKeyEvent* event) {
-  if (IsRedo(*event)) {
-    redo();
+  const bool undoKey = event->matches(QKeySequence::Undo);
+  if ((undoKey || IsRedo(*event)) && !isReadOnly()) {
+    Step(undoKey);
     event->accept();
     return;
   }
@@ -125,6 +137,30 @@ void TSetEditor::keyPressEvent(QKeyEvent* event) {
     }
   }
   QPlainTextEdit::keyPressEvent(event);
+}
+
+void TSetEditor::Step(bool back) {
+  if (back) {
+    setDocument_->Undo();
+  } else {
+    setDocument_->Redo();
+  }
+  ensureCursorVisible();
+}
+
+void TSetEditor::contextMenuEvent(QContextMenuEvent* event) {
+  // Qt's Undo and Redo of the menu would leave a load's undo to the
+  // document's own history.
+  const std::unique_ptr<QMenu> menu(createStandardContextMenu(event->pos()));
+  for (QAction* action : menu->actions()) {
+    const bool undoAction = action->objectName() == u"edit-undo";
+    if (!undoAction && action->objectName() != u"edit-redo") continue;
+    action->disconnect();
+    action->setEnabled(!isReadOnly() && (undoAction ? setDocument_->IsUndoAvailable()
+                                                    : setDocument_->IsRedoAvailable()));
+    connect(action, &QAction::triggered, this, [this, undoAction] { Step(undoAction); });
+  }
+  menu->exec(event->globalPos());
 }
 
 void TSetEditor::inputMethodEvent(QInputMethodEvent* event) {

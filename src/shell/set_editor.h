@@ -37,6 +37,7 @@ class TSetEditor : public QPlainTextEdit {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
   void inputMethodEvent(QInputMethodEvent* event) override;
   void insertFromMimeData(const QMimeData* source) override;
   QMimeData* createMimeDataFromSelection() const override;
@@ -48,6 +49,8 @@ class TSetEditor : public QPlainTextEdit {
   // Replaces the selection by the text, as one edit, and shows the cursor.
   void InsertAtCursor(const QString& text);
   void ShowFromTop();
+  // Undo (back) or redo of the document's, the cursor kept in sight.
+  void Step(bool back);
 
   TSetDocument* setDocument_;
 };

@@ -83,9 +83,9 @@ class TSteps {
           double(Growth()) / double(textSize_));
   }
 
-  void CheckMemory() const {
+  void CheckMemory(qint64 factor = kMemoryFactor) const {
     if (!measurable_) return;
-    QVERIFY2(Growth() < kMemoryFactor * qint64(textSize_),
+    QVERIFY2(Growth() < factor * qint64(textSize_),
              qPrintable(QStringLiteral("%1 bytes for a text of %2")
                             .arg(Growth())
                             .arg(textSize_)));
@@ -180,6 +180,7 @@ class TestHostilePaste : public QObject {
 
   void setAtTheEditorLimitIsTakenWhole();
   void setOneCharacterOverTheLimitChangesNothing();
+  void pasteOverTheLargestSetUndoesWithinOneCopy();
   void textKeepsItsWidthAsSetsComeAndGo();
   void hugeTextsKeepTheirLinesAndTheWindowLive_data();
   void hugeTextsKeepTheirLinesAndTheWindowLive();
@@ -289,6 +290,39 @@ void TestHostilePaste::setOneCharacterOverTheLimitChangesNothing() {
   QCOMPARE(frm_->reSet->LineText(1), QStringLiteral("alpha"));
   QVERIFY(frm_->frsbWriteSet->isEnabled());
   QCOMPARE(frm_->pbWriteFile->Position(), 3);
+}
+
+void TestHostilePaste::pasteOverTheLargestSetUndoesWithinOneCopy() {
+  std::size_t lines = 0;
+  std::string text = SetOfEditorLength(TSetEditor::kMaxLength, &lines);
+  TSetEditor& editor = *frm_->reSet;
+  Paste(text);
+  editor.moveCursor(QTextCursor::Start);
+  QTest::keyClick(&editor, Qt::Key_Delete);
+  TypeText(&editor, QStringLiteral("M"));
+  // Another set as large, line for line.
+  text[text.find("InpParameter")] = 'X';
+  fakes_.Clipboard->Text = text;
+  const TSteps steps(text.size());
+  steps.Run("paste over a set", [&] { frm_->frsbCopyFromClip->click(); });
+  QCOMPARE(editor.LineText(0), QStringLiteral("main_setting"));
+  // At the editor's limit, where a typed key is refused.
+  steps.Run("undo", [&] { QTest::keyClick(&editor, Qt::Key_Z, Qt::ControlModifier); });
+  QCOMPARE(editor.LineText(0), QStringLiteral("Main_setting"));
+  QVERIFY(editor.LineText(6).startsWith(u'I'));
+  QCOMPARE(editor.Length(), TSetEditor::kMaxLength);
+  steps.Run("redo", [&] {
+    QTest::keyClick(&editor, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  });
+  QCOMPARE(editor.LineText(0), QStringLiteral("main_setting"));
+  QVERIFY(editor.LineText(6).startsWith(u'X'));
+  QCOMPARE(editor.LineCount(), lines);
+  // Again: no step leaves Qt a copy of what it took out.
+  steps.Run("undo again", [&] { editor.Document().Undo(); });
+  steps.Run("redo again", [&] { editor.Document().Redo(); });
+  // Beside the document, one copy of the text it does not show, and the
+  // paste's own buffers: far less than a second document.
+  steps.CheckMemory(5);
 }
 
 void TestHostilePaste::textKeepsItsWidthAsSetsComeAndGo() {

@@ -157,27 +157,42 @@ void TestSetDocument::loadIsOneStepThatUndoTakesBack() {
   LoadUtf8(document, "main_setting\nalpha\xE2\x80\xA8" "beta\n");
   const QStringList loaded({"main_setting", "alpha\u2028beta"});
   QCOMPARE(Lines(document), loaded);
-  QVERIFY(text.isUndoAvailable());
+  QVERIFY(document.IsUndoAvailable());
 
-  text.undo();
+  document.Undo();
   QCOMPARE(Lines(document), before);
   QCOMPARE(document.Text(), earlier + "ed");
   QCOMPARE(WriterLines(document).size(), 3);
-  QVERIFY(text.isRedoAvailable());
-  text.redo();
+  QVERIFY(document.IsRedoAvailable());
+  document.Redo();
   QCOMPARE(Lines(document), loaded);
 
   // An edit after the load is its own step; the one before it the load.
   typing = QTextCursor(&text);
   typing.insertText(QStringLiteral("#"));
-  text.undo();
+  document.Undo();
   QCOMPARE(Lines(document), loaded);
+  document.Undo();
+  QCOMPARE(Lines(document), before);
+  QVERIFY(!document.IsUndoAvailable());
+  // The load comes back; the edit undone before it does not.
+  document.Redo();
+  QCOMPARE(Lines(document), loaded);
+  QVERIFY(!document.IsRedoAvailable());
+
+  // Qt's own undo of the document swaps the texts in place.
   text.undo();
   QCOMPARE(Lines(document), before);
-  QVERIFY(!text.isUndoAvailable());
   text.redo();
-  text.redo();
-  QCOMPARE(document.LineText(0), QStringLiteral("#main_setting"));
+  QCOMPARE(Lines(document), loaded);
+
+  // An edit after an undone load drops its redo.
+  document.Undo();
+  typing = QTextCursor(&text);
+  typing.insertText(QStringLiteral("#"));
+  QVERIFY(!document.IsRedoAvailable());
+  document.Redo();
+  QCOMPARE(document.LineText(0), QStringLiteral("#") + before[0]);
 }
 
 void TestSetDocument::writerReadsLinesExactly_data() {

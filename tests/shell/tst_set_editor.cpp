@@ -247,7 +247,7 @@ void TestSetEditor::undoTakesBackALoadAndRedoKeysRedoIt() {
   QCOMPARE(EditorLines(editor), loaded);
 
   // Edits after the load go first, then the load; the earlier edits are
-  // in the text it brings back.
+  // in the text it brings back. The history starts afresh with it.
   editor.moveCursor(QTextCursor::End);
   TypeText(&editor, QStringLiteral("x"));
   QTest::keyClick(&editor, Qt::Key_Z, Qt::ControlModifier);
@@ -257,8 +257,7 @@ void TestSetEditor::undoTakesBackALoadAndRedoKeysRedoIt() {
   QTest::keyClick(&editor, Qt::Key_Z, Qt::ControlModifier);
   QCOMPARE(EditorLines(editor), earlier);
   redo(editor);
-  redo(editor);
-  QCOMPARE(EditorLines(editor), QStringList({"main_setting", "alpha", "x"}));
+  QCOMPARE(EditorLines(editor), loaded);
 }
 
 void TestSetEditor::screenReaderReadsTheSetsLines() {
