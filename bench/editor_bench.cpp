@@ -25,10 +25,10 @@
 #include <QTextBlock>
 
 #include "bench_window.h"
-#include "editor_lines.h"
 #include "fr_speed_button.h"
 #include "frm_set.h"
 #include "sample_set.h"
+#include "set_document.h"
 #include "set_editor.h"
 #include "setconv/set_text.h"
 
@@ -92,7 +92,8 @@ int main(int argc, char* argv[]) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
 
   const std::string text = setconv::bench::MakeSetText(kSetBytes);
-  const QString editorText = QString::fromStdString(EditorTextOf(setconv::ParseSetText(text)));
+  const QString editorText =
+      QString::fromStdString(std::string(TSetText(setconv::ParseSetText(text)).Utf8()));
   QTemporaryDir folder;
   auto chooser = std::make_shared<TNamedFileChooser>();
   chooser->FileName = folder.filePath(QStringLiteral("bench.set"));

@@ -11,7 +11,7 @@
 #include <QtGlobal>
 
 #include "application.h"
-#include "error_box.h"
+#include "platform/qt/message_boxes.h"
 #include "frm_set.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "error_box.h"
+#include "error_guard.h"
 #include "svg_picture.h"
 
 TGuardedApplication::TGuardedApplication(int& argc, char** argv,

@@ -4,22 +4,25 @@
 #include <string>
 #include <utility>
 
+#include <QAccessibleWidget>
 #include <QBoxLayout>
 #include <QFile>
 #include <QFontDatabase>
+#include <QKeySequence>
 #include <QScreen>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QStyle>
 #include <QTabWidget>
 
 #include "busy_cursor.h"
 #include "dpi_scale.h"
-#include "editor_lines.h"
-#include "error_box.h"
+#include "error_guard.h"
 #include "fr_speed_button.h"
 #include "open_dialog.h"
 #include "panel.h"
 #include "progress_bar.h"
+#include "set_document.h"
 #include "set_editor.h"
 #include "setconv/set_file.h"
 #include "setconv/set_text.h"
@@ -49,12 +52,36 @@ QString SetWrittenText(const QString& fileName) {
   return QStringLiteral("Сет записан в файл \r\n") + fileName;
 }
 
+// Qt takes a plain widget for a part of a window even when it is the
+// window; a screen reader must find the program's window as one.
+QAccessibleInterface* WindowAccessible(const QString& className,
+                                       QObject* object) {
+  if (className != QLatin1String("TfrmSet") || !object->isWidgetType()) {
+    return nullptr;
+  }
+  return new QAccessibleWidget(static_cast<QWidget*>(object),
+                               QAccessible::Window);
+}
+
+// What the button does and its key, as its tooltip says it.
+QString CommandTip(const QString& what, const QKeySequence& key) {
+  return QStringLiteral("%1 (%2)").arg(what,
+                                       key.toString(QKeySequence::NativeText));
+}
+
 }  // namespace
 
 TfrmSet::TfrmSet(TShellServices services, QWidget* parent)
     : QWidget(parent), services_(std::move(services)) {
+  // First: Qt keeps the first accessible interface it makes for an
+  // object, and the controls' creation may already ask for the window's.
+  static const bool windowAccessibleInstalled =
+      (QAccessible::installFactory(WindowAccessible), true);
+  Q_UNUSED(windowAccessibleInstalled);
   CreateControls();
   ConnectHandlers();
+  CreateCommandKeys();
+  NameForScreenReaders();
   Guarded(&TfrmSet::FormCreate);
 }
 
@@ -148,6 +175,7 @@ void TfrmSet::CreateControls() {
   pbWriteFile = new TProgressBar(Panel5);
   pbWriteFile->setObjectName(QStringLiteral("pbWriteFile"));
   PanelLayout<QVBoxLayout>(Panel5)->addWidget(pbWriteFile);
+  KeepCommandColumnWhole();
 
   reSet = new TSetEditor(Panel3);
   reSet->setObjectName(QStringLiteral("reSet"));
@@ -156,6 +184,17 @@ void TfrmSet::CreateControls() {
 
   PlaceCentred();
   setWindowState(Qt::WindowMaximized);
+}
+
+void TfrmSet::KeepCommandColumnWhole() {
+  // The buttons sit at fixed places in the column, outside its layout, so
+  // the layout alone would let the progress panel slide over them; through
+  // the layouts this also becomes the window's minimum size.
+  const int buttonsBottom = qMax(frsbCopyFromClip->geometry().bottom(),
+                                 frsbWriteSet->geometry().bottom()) +
+                            1;
+  Panel4->setMinimumHeight(buttonsBottom + Panel5->minimumHeight() +
+                           Panel4->BevelsWidth());
 }
 
 void TfrmSet::PlaceCentred() {
@@ -185,6 +224,39 @@ void TfrmSet::ConnectHandlers() {
           [this] { Guarded(&TfrmSet::frsbWriteSetClick); });
 }
 
+void TfrmSet::CreateCommandKeys() {
+  // Ctrl+V stays the editor's own paste of raw text; Ctrl+Shift+V is the
+  // paste of a set, as terminals have it.
+  const struct {
+    TfrSpeedButton* Button;
+    QKeySequence Key;
+    QString What;
+  } commands[] = {
+      {frsbCopyFromClip, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V),
+       QStringLiteral("Вставить сет из буфера обмена")},
+      {frsbWriteSet, QKeySequence(Qt::CTRL | Qt::Key_S),
+       QStringLiteral("Записать сет в *.set файл")},
+      {frsbExit, QKeySequence(Qt::CTRL | Qt::Key_Q),
+       QStringLiteral("Выйти из программы")},
+  };
+  for (const auto& command : commands) {
+    auto* shortcut = new QShortcut(command.Key, this);
+    shortcut->setContext(Qt::WindowShortcut);
+    shortcut->setAutoRepeat(false);
+    // click() does nothing while the button is disabled, so the key runs
+    // the command exactly when the button would.
+    connect(shortcut, &QShortcut::activated, command.Button,
+            &QAbstractButton::click);
+    command.Button->setToolTip(CommandTip(command.What, command.Key));
+  }
+}
+
+void TfrmSet::NameForScreenReaders() {
+  // The blanks only push the caption away from the picture.
+  frsbExit->setAccessibleName(frsbExit->text().trimmed());
+  pbWriteFile->setAccessibleName(QStringLiteral("Ход записи"));
+}
+
 void TfrmSet::Guarded(void (TfrmSet::*handler)()) {
   RunGuarded(*services_.MessageBoxes, this, [&] { (this->*handler)(); });
 }
@@ -210,7 +282,7 @@ void TfrmSet::FormCreate() { clipboard_ = services_.CreateClipboard(); }
 
 void TfrmSet::frsbPasteClick() {
   std::optional<TBusyCursor> busy(std::in_place);
-  const std::optional<std::string> text = ClipboardSetText();
+  const std::optional<TSetText> text = ClipboardSetText();
   if (!text) {
     busy.reset();  // the message waits for the user
     services_.MessageBoxes->ShowInformation(this, RefusedSetText());
@@ -219,17 +291,18 @@ void TfrmSet::frsbPasteClick() {
   }
   services_.KeyboardLayout->SwitchToRussian();
   pbWriteFile->SetPosition(0);
-  // Clears the editor and appends the lines, in one go.
-  reSet->LoadUtf8Text(*text);
+  // Clears the editor and appends the lines, in one go that an undo takes
+  // back.
+  reSet->Load(*text);
   frsbWriteSet->setEnabled(true);
   pbWriteFile->SetPosition(0);
 }
 
-std::optional<std::string> TfrmSet::ClipboardSetText() {
+std::optional<TSetText> TfrmSet::ClipboardSetText() {
   const std::string text = clipboard_->ReadText();
   if (!setconv::IsSetText(text)) return std::nullopt;
   // Here, so that a set too large for the editor changes nothing at all.
-  return EditorTextOf(setconv::ParseSetText(text));
+  return TSetText(setconv::ParseSetText(text));
 }
 
 void TfrmSet::frsbWriteSetClick() {
@@ -244,7 +317,7 @@ void TfrmSet::frsbWriteSetClick() {
 void TfrmSet::WriteSetTo(const QString& fileName) {
   TBusyCursor busy;
   setconv::WriteSetFile(QFile::encodeName(fileName).toStdString(),
-                        TEditorLines(*reSet), *pbWriteFile);
+                        TSetDocument::TUtf8Lines(reSet->Document()), *pbWriteFile);
 }
 
 void TfrmSet::FormShow() {

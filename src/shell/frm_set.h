@@ -16,6 +16,7 @@ class TOpenDialog;
 class TPanel;
 class TProgressBar;
 class TSetEditor;
+class TSetText;
 
 // The program's one window: the set editor, the command column with the
 // paste and write buttons, the write progress and the exit button.
@@ -59,12 +60,15 @@ class TfrmSet : public QWidget {
   void FormDestroy();
 
   // The editor text of the clipboard's set; none when the clipboard holds
-  // no set text.
-  std::optional<std::string> ClipboardSetText();
+  // no set text. Throws when the set would not fit the editor.
+  std::optional<TSetText> ClipboardSetText();
   void WriteSetTo(const QString& fileName);
 
   void CreateControls();
   void ConnectHandlers();
+  void CreateCommandKeys();
+  void NameForScreenReaders();
+  void KeepCommandColumnWhole();
   void PlaceCentred();
   int ScaleFrom96(int pixels) const;
   void Guarded(void (TfrmSet::*handler)());

@@ -1,8 +1,8 @@
 #include "shell_services.h"
 
-#include "error_box.h"
 #include "platform/desktop_clipboard.h"
 #include "platform/platform_services.h"
+#include "platform/qt/message_boxes.h"
 #include "platform/qt/file_chooser.h"
 
 TShellServices RealShellServices() {

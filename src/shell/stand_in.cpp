@@ -34,10 +34,10 @@ QFont LabelFont(const QTextDocument& document) {
 
 }  // namespace
 
-bool IsBlockBreaker(QChar c) {
+bool NeedsStandIn(QChar c) {
   const char16_t u = c.unicode();
-  return u == QChar::ParagraphSeparator || u == kBeginningOfFrame ||
-         u == kEndOfFrame;
+  return u == QChar::ParagraphSeparator || u == QChar::LineSeparator ||
+         u == kBeginningOfFrame || u == kEndOfFrame;
 }
 
 QTextCharFormat StandInFormat(QChar standsFor) {

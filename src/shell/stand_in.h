@@ -4,11 +4,12 @@
 #include <QTextCharFormat>
 #include <QTextObjectInterface>
 
-// The characters that Qt's document takes as block breaks wherever they are
+// The characters that Qt's document takes as breaks wherever they are
 // inserted, besides the line breaks: the paragraph separator U+2029 and the
-// frame markers U+FDD0 and U+FDD1. In a set line they are characters like
-// any other.
-bool IsBlockBreaker(QChar c);
+// frame markers U+FDD0 and U+FDD1 end a block, and the line separator U+2028
+// breaks the line it is in. In a set line they are characters like any
+// other.
+bool NeedsStandIn(QChar c);
 
 // The format of an object character that stands in for such a character,
 // and the character a format stands in for (0 for any other format).

@@ -169,9 +169,9 @@ void TestCommands::setTooLargeForEditorChangesNothing() {
   QCOMPARE(fakes_.Boxes->Shown.size(), std::size_t{1});
   QCOMPARE(fakes_.Boxes->Shown[0].Kind, QStringLiteral("error"));
   QCOMPARE(fakes_.Boxes->Shown[0].Text,
-           QStringLiteral("The set needs %1 characters in the editor, which "
-                          "holds at most 16777215.")
-               .arg(13 + fields * 99));
+           QStringLiteral("Сет не помещается в редактор: ему нужно 16\u00A0777\u00A0246 "
+                          "символов, а редактор вмещает не больше 16\u00A0777\u00A0215."));
+  QCOMPARE(13 + fields * 99, std::size_t{16'777'246});
   QCOMPARE(EditorLines(*frm_->reSet), QStringList({"main_setting", "alpha"}));
   QVERIFY(frm_->frsbWriteSet->isEnabled());
   QCOMPARE(fakes_.Layout->Calls, 1);
@@ -321,6 +321,9 @@ void TestCommands::failedWriteShowsErrorAndKeepsTheBar() {
   QCOMPARE(fakes_.Boxes->Shown[0].Text, error);
   QCOMPARE(frm_->pbWriteFile->Position(), 7);
   QVERIFY(DirIsEmpty());
+  // The next chooser offers the name that failed, to be mended.
+  frm_->frsbWriteSet->click();
+  QCOMPARE(fakes_.Chooser->Offered.back().FileName, PathFor(name));
 }
 
 void TestCommands::busyCursorWhileWorkingNeverOverABox() {

@@ -6,7 +6,8 @@
 #include <QScreen>
 #include <QtTest>
 
-#include "error_box.h"
+#include "error_guard.h"
+#include "platform/qt/message_boxes.h"
 #include "fakes.h"
 #include "setconv/errors.h"
 

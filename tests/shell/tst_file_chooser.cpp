@@ -73,6 +73,8 @@ class TestFileChooser : public QObject {
   void typedNameGetsSetSuffixOnlyUnderSetFilter();
   void acceptsAnyNameTheWriteMayRefuse_data();
   void acceptsAnyNameTheWriteMayRefuse();
+  void offersTheLastNameAsItWas_data();
+  void offersTheLastNameAsItWas();
   void existingFileIsTakenWithoutQuestion();
   void cancelChoosesNothing();
 
@@ -134,6 +136,38 @@ void TestFileChooser::acceptsAnyNameTheWriteMayRefuse() {
   const auto result = ChooseTyping(Choice(0), typed);
   QVERIFY(result.has_value());
   QCOMPARE(result->FileName, typed);
+}
+
+void TestFileChooser::offersTheLastNameAsItWas_data() {
+  QTest::addColumn<QString>("name");  // in the test's folder
+  QTest::addColumn<bool>("folderExists");
+  QTest::addRow("existing folder") << "shown/last.set" << true;
+  QTest::addRow("missing folder") << "missing/last.set" << false;
+  QTest::addRow("missing folder in a missing one")
+      << "missing/deeper/last.set" << false;
+}
+
+void TestFileChooser::offersTheLastNameAsItWas() {
+  QFETCH(QString, name);
+  QFETCH(bool, folderExists);
+  QVERIFY(QDir(dir_.path()).mkpath("shown"));
+  QVERIFY(QDir(dir_.path()).mkpath("other"));
+  // The dialog shows another folder first, as after an earlier write.
+  const QString earlier = dir_.filePath("other/earlier.set");
+  QCOMPARE(ChooseTyping(Choice(0), earlier)->FileName, earlier);
+
+  const QString last = dir_.filePath(name);
+  const auto chosen = ChooseAndDo(Choice(0, last), [&](QFileDialog* dialog) {
+    if (folderExists) {
+      QCOMPARE(QDir(dialog->directory()), QFileInfo(last).dir());
+      QCOMPARE(FileNameField(dialog)->text(), QFileInfo(last).fileName());
+    } else {
+      QCOMPARE(FileNameField(dialog)->text(), last);
+    }
+    QTest::keyClick(FileNameField(dialog), Qt::Key_Return);
+  });
+  QVERIFY(chosen.has_value());
+  QCOMPARE(chosen->FileName, last);
 }
 
 void TestFileChooser::existingFileIsTakenWithoutQuestion() {

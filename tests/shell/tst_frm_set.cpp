@@ -1,6 +1,11 @@
 #include <memory>
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QAccessibleValueInterface>
+#include <QClipboard>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -8,7 +13,7 @@
 #include <QtTest>
 
 #include "application.h"
-#include "error_box.h"
+#include "error_guard.h"
 #include "fakes.h"
 #include "fr_speed_button.h"
 #include "frm_set.h"
@@ -49,6 +54,47 @@ QString NamedParent(const QWidget* widget) {
 
 }  // namespace
 
+// A key press and release as Qt's X11 input delivers them: with Control
+// held, the key is the one of the first, Latin layout whatever the group,
+// while the native key symbol is the group's own.
+struct TKeyStroke {
+  int Key = 0;
+  Qt::KeyboardModifiers Modifiers;
+  quint32 ScanCode = 0;    // the X key code
+  quint32 KeySymbol = 0;   // the X key symbol in the active group
+  quint32 NativeState = 0; // the X modifier state, group in bits 13 and 14
+  QString Text;
+};
+Q_DECLARE_METATYPE(TKeyStroke)
+
+namespace {
+
+constexpr quint32 kXShift = 0x1;
+constexpr quint32 kXControl = 0x4;
+constexpr quint32 kXSecondGroup = 0x2000;
+
+void Strike(QWidget* target, const TKeyStroke& stroke) {
+  for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+    QKeyEvent event(type, stroke.Key, stroke.Modifiers, stroke.ScanCode,
+                    stroke.KeySymbol, stroke.NativeState, stroke.Text);
+    QApplication::sendEvent(target, &event);
+  }
+}
+
+// The buttons whose click signal was emitted, by name.
+class TClickLog {
+ public:
+  explicit TClickLog(std::initializer_list<QAbstractButton*> buttons) {
+    for (QAbstractButton* button : buttons) {
+      QObject::connect(button, &QAbstractButton::clicked, button,
+                       [this, button] { Clicked << button->objectName(); });
+    }
+  }
+  QStringList Clicked;
+};
+
+}  // namespace
+
 class TestFrmSet : public QObject {
   Q_OBJECT
 
@@ -63,6 +109,13 @@ class TestFrmSet : public QObject {
   void alignedControlsFillTheirParents();
   void buttonsNeverTakeTheFocus();
   void editorHasFocusAtStartAndOnActivation();
+  void commandKeysInEitherLayoutGroup_data();
+  void commandKeysInEitherLayoutGroup();
+  void keysThatRunNoCommand_data();
+  void keysThatRunNoCommand();
+  void screenReaderNamesAndRoles_data();
+  void screenReaderNamesAndRoles();
+  void smallestWindowShowsTheWholeCommandColumn();
   void opensMaximizedAndRestoresCentred();
   void formCreateCreatesTheClipboardOnce();
   void formShowSwitchesLayoutThenResetsBar();
@@ -73,6 +126,7 @@ class TestFrmSet : public QObject {
 
  private:
   void ShowWindow();
+  void ShowActiveWindow();
 
   TFakeServices fakes_;
   std::unique_ptr<TfrmSet> frm_;
@@ -90,6 +144,11 @@ void TestFrmSet::ShowWindow() {
   QVERIFY(QTest::qWaitForWindowExposed(frm_.get()));
 }
 
+void TestFrmSet::ShowActiveWindow() {
+  frm_->show();
+  QVERIFY(QTest::qWaitForWindowActive(frm_.get()));
+}
+
 void TestFrmSet::screenHasTheExpectedDpi() {
   QCOMPARE(frm_->logicalDpiY(), ScreenDpi());
 }
@@ -100,27 +159,36 @@ void TestFrmSet::controlTree_data() {
   QTest::addColumn<QSize>("fixedSize");  // at 96 dpi; 0: follows the parent
   QTest::addColumn<QString>("caption");
   QTest::addColumn<bool>("enabled");
+  QTest::addColumn<QString>("tip");
 
   const QRect aligned;
-  QTest::addRow("Panel1") << "frmSet" << aligned << QSize(0, 35) << "" << true;
-  QTest::addRow("Panel2") << "Panel1" << aligned << QSize(185, 0) << "" << true;
+  QTest::addRow("Panel1") << "frmSet" << aligned << QSize(0, 35) << "" << true
+                          << "";
+  QTest::addRow("Panel2") << "Panel1" << aligned << QSize(185, 0) << "" << true
+                          << "";
   QTest::addRow("frsbExit") << "Panel2" << QRect(42, 1, 140, 31) << QSize()
-                            << "Выход      " << true;
+                            << "Выход      " << true
+                            << "Выйти из программы (Ctrl+Q)";
   QTest::addRow("PageControl1") << "frmSet" << aligned << QSize() << ""
-                                << true;
+                                << true << "";
   QTest::addRow("TabSheet2") << "PageControl1" << aligned << QSize() << ""
-                             << true;
-  QTest::addRow("Panel3") << "TabSheet2" << aligned << QSize() << "" << true;
+                             << true << "";
+  QTest::addRow("Panel3") << "TabSheet2" << aligned << QSize() << "" << true
+                          << "";
   QTest::addRow("Panel4") << "TabSheet2" << aligned << QSize(192, 0) << ""
-                          << true;
+                          << true << "";
   QTest::addRow("frsbWriteSet") << "Panel4" << QRect(21, 115, 147, 90)
-                                << QSize() << "Записать *.set файл" << false;
+                                << QSize() << "Записать *.set файл" << false
+                                << "Записать сет в *.set файл (Ctrl+S)";
   QTest::addRow("frsbCopyFromClip") << "Panel4" << QRect(21, 12, 150, 90)
                                     << QSize() << "Вставить сет из буфера"
-                                    << true;
-  QTest::addRow("Panel5") << "Panel4" << aligned << QSize(0, 41) << "" << true;
-  QTest::addRow("pbWriteFile") << "Panel5" << aligned << QSize() << "" << true;
-  QTest::addRow("reSet") << "Panel3" << aligned << QSize() << "" << true;
+                                    << true
+                                    << "Вставить сет из буфера обмена (Ctrl+Shift+V)";
+  QTest::addRow("Panel5") << "Panel4" << aligned << QSize(0, 41) << "" << true
+                          << "";
+  QTest::addRow("pbWriteFile") << "Panel5" << aligned << QSize() << "" << true
+                               << "";
+  QTest::addRow("reSet") << "Panel3" << aligned << QSize() << "" << true << "";
 }
 
 void TestFrmSet::controlTree() {
@@ -129,6 +197,7 @@ void TestFrmSet::controlTree() {
   QFETCH(QSize, fixedSize);
   QFETCH(QString, caption);
   QFETCH(bool, enabled);
+  QFETCH(QString, tip);
   ShowWindow();
 
   const auto* control = frm_->findChild<QWidget*>(QTest::currentDataTag());
@@ -143,6 +212,7 @@ void TestFrmSet::controlTree() {
     QCOMPARE(button->text(), caption);
   }
   QCOMPARE(control->isEnabled(), enabled);
+  QCOMPARE(control->toolTip(), tip);
 }
 
 void TestFrmSet::siblingsKeepTheirDeclarationOrder() {
@@ -219,6 +289,167 @@ void TestFrmSet::editorHasFocusAtStartAndOnActivation() {
   frm_->activateWindow();
   QVERIFY(QTest::qWaitForWindowActive(frm_.get()));
   QTRY_COMPARE(QApplication::focusWidget(), frm_->reSet);
+}
+
+void TestFrmSet::commandKeysInEitherLayoutGroup_data() {
+  QTest::addColumn<TKeyStroke>("stroke");
+  QTest::addColumn<bool>("fromTabBar");  // else from the editor
+  QTest::addColumn<QString>("button");
+
+  const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+  const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+  const quint32 ru = kXSecondGroup;
+  QTest::addRow("Ctrl+Shift+V, us group")
+      << TKeyStroke{Qt::Key_V, ctrlShift, 55, 0x56, kXControl | kXShift, "\x16"}
+      << false << "frsbCopyFromClip";
+  QTest::addRow("Ctrl+Shift+V, ru group")
+      << TKeyStroke{Qt::Key_V, ctrlShift, 55, 0x6ed, ru | kXControl | kXShift,
+                    "\x16"}
+      << false << "frsbCopyFromClip";
+  QTest::addRow("Ctrl+S, us group")
+      << TKeyStroke{Qt::Key_S, ctrl, 39, 0x73, kXControl, "\x13"} << false
+      << "frsbWriteSet";
+  QTest::addRow("Ctrl+S, ru group")
+      << TKeyStroke{Qt::Key_S, ctrl, 39, 0x6d9, ru | kXControl, "\x13"}
+      << false << "frsbWriteSet";
+  QTest::addRow("Ctrl+S, ru group, tab bar focused")
+      << TKeyStroke{Qt::Key_S, ctrl, 39, 0x6d9, ru | kXControl, "\x13"}
+      << true << "frsbWriteSet";
+  QTest::addRow("Ctrl+Q, us group")
+      << TKeyStroke{Qt::Key_Q, ctrl, 24, 0x71, kXControl, "\x11"} << false
+      << "frsbExit";
+  QTest::addRow("Ctrl+Q, ru group")
+      << TKeyStroke{Qt::Key_Q, ctrl, 24, 0x6ca, ru | kXControl, "\x11"}
+      << false << "frsbExit";
+}
+
+void TestFrmSet::commandKeysInEitherLayoutGroup() {
+  QFETCH(TKeyStroke, stroke);
+  QFETCH(bool, fromTabBar);
+  QFETCH(QString, button);
+  frm_->frsbWriteSet->setEnabled(true);
+  ShowActiveWindow();
+  if (fromTabBar) frm_->PageControl1->tabBar()->setFocus();
+  QWidget* focused = QApplication::focusWidget();
+  QCOMPARE(focused, fromTabBar ? static_cast<QWidget*>(frm_->PageControl1->tabBar())
+                               : frm_->reSet);
+  TClickLog log({frm_->frsbCopyFromClip, frm_->frsbWriteSet, frm_->frsbExit});
+
+  Strike(focused, stroke);
+  QCOMPARE(log.Clicked, QStringList{button});
+  // The button's own command ran.
+  QCOMPARE(fakes_.Clipboard->Reads, button == "frsbCopyFromClip" ? 1 : 0);
+  QCOMPARE(fakes_.Chooser->Offered.size(),
+           std::size_t{button == "frsbWriteSet"});
+  QCOMPARE(frm_->isVisible(), button != "frsbExit");
+  QCOMPARE(frm_->reSet->toPlainText(), QString());
+}
+
+void TestFrmSet::keysThatRunNoCommand_data() {
+  QTest::addColumn<TKeyStroke>("stroke");
+  QTest::addColumn<bool>("writeEnabled");
+  QTest::addColumn<QString>("editorText");
+
+  const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+  const quint32 ru = kXSecondGroup;
+  QTest::addRow("Ctrl+V pastes raw text into the editor")
+      << TKeyStroke{Qt::Key_V, ctrl, 55, 0x76, kXControl, "\x16"} << true
+      << "main_setting;raw";
+  QTest::addRow("Ctrl+V, ru group")
+      << TKeyStroke{Qt::Key_V, ctrl, 55, 0x6ed, ru | kXControl, "\x16"}
+      << true << "main_setting;raw";
+  QTest::addRow("Ctrl+S while writing is disabled")
+      << TKeyStroke{Qt::Key_S, ctrl, 39, 0x6d9, ru | kXControl, "\x13"}
+      << false << "";
+  QTest::addRow("S key without Ctrl, ru group")
+      << TKeyStroke{0x42b, Qt::NoModifier, 39, 0x6d9, ru, "ы"} << true << "ы";
+  QTest::addRow("Ctrl+Q with Shift")
+      << TKeyStroke{Qt::Key_Q, ctrl | Qt::ShiftModifier, 24, 0x51,
+                    kXControl | kXShift, "\x11"}
+      << true << "";
+}
+
+void TestFrmSet::keysThatRunNoCommand() {
+  QFETCH(TKeyStroke, stroke);
+  QFETCH(bool, writeEnabled);
+  QFETCH(QString, editorText);
+  QGuiApplication::clipboard()->setText(QStringLiteral("main_setting;raw"));
+  frm_->frsbWriteSet->setEnabled(writeEnabled);
+  ShowActiveWindow();
+  TClickLog log({frm_->frsbCopyFromClip, frm_->frsbWriteSet, frm_->frsbExit});
+
+  Strike(frm_->reSet, stroke);
+  QCOMPARE(log.Clicked, QStringList());
+  QCOMPARE(frm_->reSet->toPlainText(), editorText);
+  QCOMPARE(fakes_.Clipboard->Reads, 0);
+  QVERIFY(fakes_.Chooser->Offered.empty());
+  QVERIFY(frm_->isVisible());
+}
+
+void TestFrmSet::screenReaderNamesAndRoles_data() {
+  QTest::addColumn<QAccessible::Role>("role");
+  QTest::addColumn<QString>("name");
+  QTest::addRow("frmSet") << QAccessible::Window << "Pellamar";
+  QTest::addRow("frsbCopyFromClip") << QAccessible::Button
+                                    << "Вставить сет из буфера";
+  QTest::addRow("frsbWriteSet") << QAccessible::Button << "Записать *.set файл";
+  QTest::addRow("frsbExit") << QAccessible::Button << "Выход";
+  QTest::addRow("pbWriteFile") << QAccessible::ProgressBar << "Ход записи";
+}
+
+void TestFrmSet::screenReaderNamesAndRoles() {
+  QFETCH(QAccessible::Role, role);
+  QFETCH(QString, name);
+  frm_->setWindowTitle(QStringLiteral("Pellamar"));  // as the program's start
+  ShowWindow();
+  QWidget* widget = QTest::currentDataTag() == QLatin1String("frmSet")
+                        ? frm_.get()
+                        : frm_->findChild<QWidget*>(QTest::currentDataTag());
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+  QVERIFY(accessible != nullptr);
+  QCOMPARE(accessible->role(), role);
+  QCOMPARE(accessible->text(QAccessible::Name), name);
+
+  if (role == QAccessible::Button) {
+    QAccessibleActionInterface* actions = accessible->actionInterface();
+    QVERIFY(actions != nullptr);
+    // Qt offers no action on a disabled button: a screen reader says it is
+    // unavailable.
+    QCOMPARE(actions->actionNames().contains(
+                 QAccessibleActionInterface::pressAction()),
+             widget->isEnabled());
+    QCOMPARE(accessible->text(QAccessible::Description), widget->toolTip());
+  }
+  if (role == QAccessible::ProgressBar) {
+    QAccessibleValueInterface* value = accessible->valueInterface();
+    QVERIFY(value != nullptr);
+    QCOMPARE(value->currentValue().toInt(), value->minimumValue().toInt());
+    frm_->pbWriteFile->SetPosition(25);  // of 0 to 100
+    QCOMPARE(value->currentValue().toDouble() / value->maximumValue().toDouble(),
+             0.25);
+  }
+}
+
+void TestFrmSet::smallestWindowShowsTheWholeCommandColumn() {
+  frm_->setWindowState(Qt::WindowNoState);
+  ShowWindow();
+  frm_->resize(1, 1);
+  QTRY_COMPARE(frm_->size(), frm_->minimumSize());
+  QVERIFY(frm_->minimumWidth() > 1 && frm_->minimumHeight() > 1);
+
+  const auto inWindow = [this](const QWidget* control) {
+    return QRect(control->mapTo(frm_.get(), QPoint(0, 0)), control->size());
+  };
+  QVERIFY(frm_->rect().contains(inWindow(frm_->Panel4)));
+  const QRect column = frm_->Panel4->contentsRect();
+  for (const TfrSpeedButton* button : {frm_->frsbCopyFromClip, frm_->frsbWriteSet}) {
+    QVERIFY2(column.contains(button->geometry()), qPrintable(button->objectName()));
+    QVERIFY2(!button->geometry().intersects(frm_->Panel5->geometry()),
+             qPrintable(button->objectName()));
+  }
+  QCOMPARE(frm_->Panel5->height(), At96(41));
+  QVERIFY(frm_->Panel2->rect().contains(frm_->frsbExit->geometry()));
+  QVERIFY(frm_->rect().contains(inWindow(frm_->frsbExit)));
 }
 
 void TestFrmSet::opensMaximizedAndRestoresCentred() {

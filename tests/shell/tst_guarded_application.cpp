@@ -4,7 +4,7 @@
 #include <QtTest>
 
 #include "application.h"
-#include "error_box.h"
+#include "error_guard.h"
 #include "fakes.h"
 
 namespace {

@@ -19,11 +19,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "editor_lines.h"
 #include "fakes.h"
 #include "fr_speed_button.h"
 #include "frm_set.h"
 #include "progress_bar.h"
+#include "set_document.h"
 #include "set_editor.h"
 #include "setconv/set_convert.h"
 #include "platform/qt/system_clipboard.h"
@@ -83,9 +83,9 @@ class TSteps {
           double(Growth()) / double(textSize_));
   }
 
-  void CheckMemory() const {
+  void CheckMemory(qint64 factor = kMemoryFactor) const {
     if (!measurable_) return;
-    QVERIFY2(Growth() < kMemoryFactor * qint64(textSize_),
+    QVERIFY2(Growth() < factor * qint64(textSize_),
              qPrintable(QStringLiteral("%1 bytes for a text of %2")
                             .arg(Growth())
                             .arg(textSize_)));
@@ -101,7 +101,7 @@ class TSteps {
 
 // The lines as the set file writer reads them.
 QStringList WriterLines(const TSetEditor& editor) {
-  const TEditorLines source(editor);
+  const TSetDocument::TUtf8Lines source(editor.Document());
   QStringList lines;
   for (std::size_t i = 0; i < source.Count(); ++i) {
     const std::string_view line = source.Line(i);
@@ -114,8 +114,8 @@ QStringList WriterLines(const TSetEditor& editor) {
 // line, which the editor holds in pieces; an offset at a piece's edge is
 // the next piece's start, or with atPieceEnd the end of the piece before.
 int PositionInFirstLine(qsizetype offset, bool atPieceEnd = false) {
-  const qsizetype edges = offset / TSetEditor::kPieceLength;
-  const bool atEdge = offset > 0 && offset % TSetEditor::kPieceLength == 0;
+  const qsizetype edges = offset / TSetDocument::kPieceLength;
+  const bool atEdge = offset > 0 && offset % TSetDocument::kPieceLength == 0;
   return int(offset + edges - (atEdge && atPieceEnd ? 1 : 0));
 }
 
@@ -180,6 +180,7 @@ class TestHostilePaste : public QObject {
 
   void setAtTheEditorLimitIsTakenWhole();
   void setOneCharacterOverTheLimitChangesNothing();
+  void pasteOverTheLargestSetUndoesWithinOneCopy();
   void textKeepsItsWidthAsSetsComeAndGo();
   void hugeTextsKeepTheirLinesAndTheWindowLive_data();
   void hugeTextsKeepTheirLinesAndTheWindowLive();
@@ -283,12 +284,45 @@ void TestHostilePaste::setOneCharacterOverTheLimitChangesNothing() {
   QCOMPARE(fakes_.Boxes->Shown.size(), std::size_t{1});
   QCOMPARE(fakes_.Boxes->Shown[0].Kind, QStringLiteral("error"));
   QCOMPARE(fakes_.Boxes->Shown[0].Text,
-           QStringLiteral("The set needs 16777216 characters in the editor, "
-                          "which holds at most 16777215."));
+           QStringLiteral("Сет не помещается в редактор: ему нужно 16\u00A0777\u00A0216 "
+                          "символов, а редактор вмещает не больше 16\u00A0777\u00A0215."));
   QCOMPARE(frm_->reSet->LineCount(), std::size_t{2});
   QCOMPARE(frm_->reSet->LineText(1), QStringLiteral("alpha"));
   QVERIFY(frm_->frsbWriteSet->isEnabled());
   QCOMPARE(frm_->pbWriteFile->Position(), 3);
+}
+
+void TestHostilePaste::pasteOverTheLargestSetUndoesWithinOneCopy() {
+  std::size_t lines = 0;
+  std::string text = SetOfEditorLength(TSetEditor::kMaxLength, &lines);
+  TSetEditor& editor = *frm_->reSet;
+  Paste(text);
+  editor.moveCursor(QTextCursor::Start);
+  QTest::keyClick(&editor, Qt::Key_Delete);
+  TypeText(&editor, QStringLiteral("M"));
+  // Another set as large, line for line.
+  text[text.find("InpParameter")] = 'X';
+  fakes_.Clipboard->Text = text;
+  const TSteps steps(text.size());
+  steps.Run("paste over a set", [&] { frm_->frsbCopyFromClip->click(); });
+  QCOMPARE(editor.LineText(0), QStringLiteral("main_setting"));
+  // At the editor's limit, where a typed key is refused.
+  steps.Run("undo", [&] { QTest::keyClick(&editor, Qt::Key_Z, Qt::ControlModifier); });
+  QCOMPARE(editor.LineText(0), QStringLiteral("Main_setting"));
+  QVERIFY(editor.LineText(6).startsWith(u'I'));
+  QCOMPARE(editor.Length(), TSetEditor::kMaxLength);
+  steps.Run("redo", [&] {
+    QTest::keyClick(&editor, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  });
+  QCOMPARE(editor.LineText(0), QStringLiteral("main_setting"));
+  QVERIFY(editor.LineText(6).startsWith(u'X'));
+  QCOMPARE(editor.LineCount(), lines);
+  // Again: no step leaves Qt a copy of what it took out.
+  steps.Run("undo again", [&] { editor.Document().Undo(); });
+  steps.Run("redo again", [&] { editor.Document().Redo(); });
+  // Beside the document, one copy of the text it does not show, and the
+  // paste's own buffers: far less than a second document.
+  steps.CheckMemory(5);
 }
 
 void TestHostilePaste::textKeepsItsWidthAsSetsComeAndGo() {
@@ -359,7 +393,7 @@ void TestHostilePaste::longLineEditsLikeAnyOther_data() {
   QTest::addColumn<QString>("keys");  // "\b" Backspace, "\x7F" Delete,
                                       // "\r" Return, "\v" paste
   QTest::addColumn<QStringList>("lines");
-  const qsizetype piece = TSetEditor::kPieceLength;
+  const qsizetype piece = TSetDocument::kPieceLength;
   const QString a(piece, u'a');
   const QString b(piece, u'b');
   const QString c(10, u'c');
@@ -393,7 +427,7 @@ void TestHostilePaste::longLineEditsLikeAnyOther() {
   QFETCH(QString, keys);
   QFETCH(QStringList, lines);
   TSetEditor& editor = *frm_->reSet;
-  const qsizetype piece = TSetEditor::kPieceLength;
+  const qsizetype piece = TSetDocument::kPieceLength;
   const QString longLine = QString(piece, u'a') + QString(piece, u'b') + QString(10, u'c');
   editor.LoadText(longLine + "\nnext\n");
   QGuiApplication::clipboard()->setText(QStringLiteral("x\ny"));
@@ -418,7 +452,8 @@ void TestHostilePaste::longLineEditsLikeAnyOther() {
   QCOMPARE(WriterLines(editor), lines);
   QCOMPARE(editor.Length(), lines.join(u'\n').size() + 1);
 
-  while (editor.document()->isUndoAvailable()) editor.undo();
+  // The first step is the load.
+  while (editor.document()->availableUndoSteps() > 1) editor.undo();
   QCOMPARE(EditorLines(editor), QStringList({longLine, "next"}));
   while (editor.document()->isRedoAvailable()) editor.redo();
   QCOMPARE(WriterLines(editor), lines);
@@ -429,13 +464,13 @@ void TestHostilePaste::longLineCopiesAndCountsWhole() {
   // Characters beyond U+FFFF from an odd offset on: no piece may end
   // between the two halves of one.
   QString longLine = QStringLiteral("x");
-  while (longLine.size() < 3 * TSetEditor::kPieceLength) longLine += QStringLiteral("\U0001F600");
+  while (longLine.size() < 3 * TSetDocument::kPieceLength) longLine += QStringLiteral("\U0001F600");
   longLine += u'\u2029';
   editor.LoadText("main_setting\n" + longLine + "\nend\n");
   // Each block a piece at most, one unit longer where a pair stays whole,
   // and its break.
   for (QTextBlock block = editor.document()->begin(); block.isValid(); block = block.next()) {
-    QVERIFY(block.length() <= TSetEditor::kPieceLength + 2);
+    QVERIFY(block.length() <= TSetDocument::kPieceLength + 2);
   }
   QCOMPARE(EditorLines(editor), QStringList({"main_setting", longLine, "end"}));
   QCOMPARE(WriterLines(editor), QStringList({"main_setting", longLine, "end"}));
@@ -444,7 +479,7 @@ void TestHostilePaste::longLineCopiesAndCountsWhole() {
   editor.selectAll();
   editor.copy();
   QCOMPARE(QGuiApplication::clipboard()->text(), "main_setting\n" + longLine + "\nend\n");
-  editor.AppendLine(longLine);
+  editor.Document().AppendLine(longLine);
   QCOMPARE(editor.LineText(3), longLine);
   QCOMPARE(editor.LineCount(), std::size_t{4});
 }

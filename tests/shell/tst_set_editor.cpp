@@ -1,18 +1,18 @@
-// The set editor as the commands see it: its list of lines, the text a
-// paste loads, and the lines the writer reads out of it.
+// The set editor as the user meets it: what typing, pasting, copying and
+// undoing leave in its lines, how a stand-in shows, and what a screen
+// reader reads. The document's own line model is tst_set_document's.
 #include <string>
 #include <vector>
 
 #include <QAbstractTextDocumentLayout>
+#include <QAccessible>
+#include <QInputMethodEvent>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QtTest>
 
-#include "editor_lines.h"
 #include "set_editor.h"
-#include "setconv/errors.h"
-#include "setconv/set_text.h"
 #include "window_probes.h"
 
 namespace {
@@ -26,20 +26,14 @@ class TTestEditor : public TSetEditor {
 };
 
 // The lines as the set file writer reads them.
-QList<QByteArray> WriterLines(const TSetEditor& editor) {
-  const TEditorLines source(editor);
-  QList<QByteArray> lines;
+QStringList WriterLines(const TSetEditor& editor) {
+  const TSetDocument::TUtf8Lines source(editor.Document());
+  QStringList lines;
   for (std::size_t i = 0; i < source.Count(); ++i) {
     const std::string_view line = source.Line(i);
-    lines << QByteArray(line.data(), qsizetype(line.size()));
+    lines << QString::fromUtf8(line.data(), qsizetype(line.size()));
   }
   return lines;
-}
-
-setconv::SetLines SetLinesOf(const QStringList& lines) {
-  setconv::SetLines set;
-  for (const QString& line : lines) set.push_back(line.toStdString());
-  return set;
 }
 
 void Paste(TTestEditor& editor, const QString& text) {
@@ -54,91 +48,18 @@ class TestSetEditor : public QObject {
   Q_OBJECT
 
  private slots:
-  void countIgnoresAnEmptyLastLine_data();
-  void countIgnoresAnEmptyLastLine();
-  void appendEndsEveryLineAndSplitsAtBreaks();
-  void loadTextLeavesWhatClearAndAppendsLeave_data();
-  void loadTextLeavesWhatClearAndAppendsLeave();
   void loadTextStartsAtTheTopWithPlainTyping();
-  void writerReadsLinesExactly_data();
-  void writerReadsLinesExactly();
-  void writerReadsLinesInAnyOrder();
   void standInsShowAsOneCharacterInTheirLine();
   void standInsSurviveTypingUndoCopyAndPaste();
-  void editorRefusesTextBeyondItsLimit();
-  void editorTextCountsUtf16Units();
-  void utf8LoadsAsOneDecodingAcrossItsRuns_data();
-  void utf8LoadsAsOneDecodingAcrossItsRuns();
+  void charactersThatNeedStandInsGoInAsThem_data();
+  void charactersThatNeedStandInsGoInAsThem();
+  void returnAndShiftReturnStartALine_data();
+  void returnAndShiftReturnStartALine();
+  void undoTakesBackALoadAndRedoKeysRedoIt_data();
+  void undoTakesBackALoadAndRedoKeysRedoIt();
+  void screenReaderReadsTheSetsLines();
+  void screenReaderEditsThroughStandIns();
 };
-
-void TestSetEditor::countIgnoresAnEmptyLastLine_data() {
-  QTest::addColumn<QString>("text");  // as typed by the user
-  QTest::addColumn<QStringList>("lines");
-  QTest::addRow("empty") << "" << QStringList();
-  QTest::addRow("one line without break") << "abc" << QStringList({"abc"});
-  QTest::addRow("one line with break") << "abc\n" << QStringList({"abc"});
-  QTest::addRow("an empty line, then the last") << "\n\n"
-                                                << QStringList({"", ""});
-  QTest::addRow("blank last line counts") << "a\n " << QStringList({"a", " "});
-}
-
-void TestSetEditor::countIgnoresAnEmptyLastLine() {
-  QFETCH(QString, text);
-  QFETCH(QStringList, lines);
-  TSetEditor editor(nullptr);
-  editor.setPlainText(text);
-  QCOMPARE(EditorLines(editor), lines);
-  // Asking for the line numbered Count gives the empty text.
-  QCOMPARE(editor.LineText(editor.LineCount()), QString());
-  QCOMPARE(editor.LineText(editor.LineCount() + 5), QString());
-}
-
-void TestSetEditor::appendEndsEveryLineAndSplitsAtBreaks() {
-  TSetEditor editor(nullptr);
-  editor.setPlainText(QStringLiteral("typed without break"));
-  editor.AppendLine(QStringLiteral("one"));
-  editor.AppendLine(QString());
-  editor.AppendLine(QStringLiteral("a\r\nb\nc\rd"));
-  QCOMPARE(EditorLines(editor), QStringList({"typed without break", "one", "", "a",
-                                       "b", "c", "d"}));
-
-  editor.ClearLines();
-  QCOMPARE(editor.LineCount(), std::size_t{0});
-  for (int i = 0; i < 3; ++i) editor.AppendLine(QStringLiteral("x"));
-  QCOMPARE(editor.LineCount(), std::size_t{3});
-  QCOMPARE(editor.document()->toRawText(), QStringLiteral("x\u2029x\u2029x\u2029"));
-}
-
-void TestSetEditor::loadTextLeavesWhatClearAndAppendsLeave_data() {
-  QTest::addColumn<QStringList>("setLines");
-  QTest::addRow("none") << QStringList();
-  QTest::addRow("plain") << QStringList({"main_setting", "alpha", "beta"});
-  QTest::addRow("empty lines, last one too")
-      << QStringList({"main_setting", "", "alpha", ""});
-  QTest::addRow("breaks inside lines")
-      << QStringList({"main_setting", "a\r\nb", "c\nd", "e\rf", "\r\n"});
-  QTest::addRow("block breakers")
-      << QStringList({"main_setting", "a\u2029b", "\uFDD0\uFDD1", "\u2029"});
-  QTest::addRow("blanks and tabs") << QStringList({"  a\tb  ", " "});
-}
-
-void TestSetEditor::loadTextLeavesWhatClearAndAppendsLeave() {
-  QFETCH(QStringList, setLines);
-  TSetEditor appended(nullptr);
-  appended.setPlainText(QStringLiteral("earlier\ntext"));
-  appended.ClearLines();
-  for (const QString& line : setLines) appended.AppendLine(line);
-
-  TSetEditor loaded(nullptr);
-  loaded.setPlainText(QStringLiteral("earlier\ntext"));
-  loaded.LoadUtf8Text(EditorTextOf(SetLinesOf(setLines)));
-
-  QCOMPARE(EditorLines(loaded), EditorLines(appended));
-  QCOMPARE(loaded.Length(), appended.Length());
-  QCOMPARE(loaded.document()->toRawText(), appended.document()->toRawText());
-  QCOMPARE(WriterLines(loaded), WriterLines(appended));
-  QVERIFY(!loaded.document()->isUndoAvailable());
-}
 
 void TestSetEditor::loadTextStartsAtTheTopWithPlainTyping() {
   TSetEditor editor(nullptr);
@@ -161,49 +82,12 @@ void TestSetEditor::loadTextStartsAtTheTopWithPlainTyping() {
   QCOMPARE(editor.textCursor().position(), 0);
   QVERIFY(!editor.textCursor().hasSelection());
   QTRY_COMPARE(editor.verticalScrollBar()->value(), 0);
-  QVERIFY(!editor.document()->isUndoAvailable());
   QTextCursor afterStandIn(editor.document());
   afterStandIn.setPosition(1);
   editor.setTextCursor(afterStandIn);
   TypeText(&editor, QStringLiteral("\uFFFC"));
   QCOMPARE(editor.LineText(0), QStringLiteral("\u2029\uFFFCnew"));
   QCOMPARE(editor.LineCount(), std::size_t{1001});
-}
-
-void TestSetEditor::writerReadsLinesExactly_data() {
-  QTest::addColumn<QString>("line");
-  QTest::addRow("ASCII") << "InpLots=0.10";
-  QTest::addRow("Cyrillic") << "Комментарий=Сет";
-  QTest::addRow("no-break space") << "a\u00A0b";
-  QTest::addRow("line separator") << "a\u2028b";
-  QTest::addRow("paragraph separator") << "a\u2029b";
-  QTest::addRow("frame markers") << "\uFDD0a\uFDD1";
-  QTest::addRow("block breakers side by side") << "\u2029\u2029\uFDD0\u2029";
-  QTest::addRow("object character") << "a\uFFFCb";
-  QTest::addRow("object character beside a stand-in") << "\u2029\uFFFC";
-  QTest::addRow("tab and blanks") << " \ta b\t ";
-  QTest::addRow("other control and break characters") << "a\vb\fc\u0085d\u001Fe";
-  QTest::addRow("beyond U+FFFF") << "\U0001F600\U00010348";
-  QTest::addRow("empty") << "";
-}
-
-void TestSetEditor::writerReadsLinesExactly() {
-  QFETCH(QString, line);
-  TSetEditor editor(nullptr);
-  editor.LoadUtf8Text(EditorTextOf(SetLinesOf({"main_setting", line, "end"})));
-  QCOMPARE(EditorLines(editor), QStringList({"main_setting", line, "end"}));
-  QCOMPARE(WriterLines(editor),
-           QList<QByteArray>({"main_setting", line.toUtf8(), "end"}));
-}
-
-void TestSetEditor::writerReadsLinesInAnyOrder() {
-  TSetEditor editor(nullptr);
-  editor.LoadText(QStringLiteral("l0\nl1\nl2\nl3\nl4\n"));
-  const TEditorLines lines(editor);
-  QCOMPARE(lines.Count(), std::size_t{5});
-  for (std::size_t i : {0, 1, 2, 4, 3, 3, 1, 2}) {
-    QCOMPARE(lines.Line(i), "l" + std::to_string(i));
-  }
 }
 
 void TestSetEditor::standInsShowAsOneCharacterInTheirLine() {
@@ -227,8 +111,10 @@ void TestSetEditor::standInsShowAsOneCharacterInTheirLine() {
 void TestSetEditor::standInsSurviveTypingUndoCopyAndPaste() {
   TTestEditor editor;
   editor.LoadText(QStringLiteral("a\u2029b\n"));
-  // The paste's stand-in is no edit that an undo takes back.
+  // The load's stand-in comes back with it.
   editor.undo();
+  QCOMPARE(EditorLines(editor), QStringList());
+  editor.redo();
   QCOMPARE(EditorLines(editor), QStringList({"a\u2029b"}));
 
   // Typing right after a stand-in gives plain characters.
@@ -256,67 +142,193 @@ void TestSetEditor::standInsSurviveTypingUndoCopyAndPaste() {
   QCOMPARE(editor.LineText(3), QStringLiteral("\uFDD1"));
 }
 
-void TestSetEditor::editorRefusesTextBeyondItsLimit() {
-  TSetEditor editor(nullptr);
-  editor.LoadText(QStringLiteral("kept\n"));
-  // Exactly the limit, in lines of 100 characters with their breaks: one
-  // long line would cost the editor's layout seconds.
-  const QString line = QString(99, u'x') + u'\n';
-  QString full;
-  full.reserve(TSetEditor::kMaxLength);
-  while (full.size() + line.size() <= TSetEditor::kMaxLength) full += line;
-  full += QString(TSetEditor::kMaxLength - full.size() - 1, u'y') + u'\n';
-  QCOMPARE(full.size(), TSetEditor::kMaxLength);
-
-  QVERIFY_THROWS_EXCEPTION(setconv::Error,
-                           editor.LoadText(full + QStringLiteral("z\n")));
-  QCOMPARE(EditorLines(editor), QStringList({"kept"}));
-  editor.LoadText(full);
-  QCOMPARE(editor.Length(), TSetEditor::kMaxLength);
-  QCOMPARE(editor.LineCount(), std::size_t(full.count(u'\n')));
-  QVERIFY_THROWS_EXCEPTION(setconv::Error, editor.AppendLine(QString()));
-  QCOMPARE(editor.Length(), TSetEditor::kMaxLength);
-}
-
-void TestSetEditor::editorTextCountsUtf16Units() {
-  // Two bytes of UTF-8 are one unit, four bytes two: a set of 8 MiB in
-  // Cyrillic fits, one beyond U+FFFF per line a little less.
-  const auto linesOf = [](const std::string& line, std::size_t count) {
-    setconv::SetLines lines;
-    for (std::size_t i = 0; i < count; ++i) lines.push_back(line);
-    return lines;
+void TestSetEditor::charactersThatNeedStandInsGoInAsThem_data() {
+  QTest::addColumn<QString>("character");
+  QTest::addColumn<QString>("way");
+  const QList<std::pair<const char*, char16_t>> characters = {
+      {"line separator", u'\u2028'},
+      {"paragraph separator", u'\u2029'},
+      {"beginning of frame", u'\uFDD0'},
+      {"end of frame", u'\uFDD1'},
   };
-  const std::string cyrillic = std::string(62, 'a') + "Ж";  // 63 units
-  QCOMPARE(TSetEditor::LengthOfUtf8(EditorTextOf(linesOf(cyrillic, TSetEditor::kMaxLength / 64))),
-           TSetEditor::kMaxLength / 64 * 64);
-  const std::string emoji = std::string(61, 'a') + "\U0001F600";  // 63 units
-  QVERIFY_THROWS_EXCEPTION(
-      setconv::Error, EditorTextOf(linesOf(emoji, TSetEditor::kMaxLength / 64 + 1)));
-}
-
-void TestSetEditor::utf8LoadsAsOneDecodingAcrossItsRuns_data() {
-  QTest::addColumn<QByteArray>("tail");
-  QTest::addRow("three-byte character") << QByteArray("\xE2\x82\xAC\xE2\x82\xAC");
-  QTest::addRow("four-byte character") << QByteArray("\xF0\x9F\x98\x80\xF0\x9F\x98\x80");
-  QTest::addRow("stray continuation bytes") << QByteArray(7, '\x80');
-  QTest::addRow("lead byte, then too many") << QByteArray("\xF0") + QByteArray(6, '\xBF');
-  QTest::addRow("zero-width no-break space") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF");
-  QTest::addRow("cut short by a line break") << QByteArray("\xE2\x82\n\xF0\x9F\n");
-}
-
-void TestSetEditor::utf8LoadsAsOneDecodingAcrossItsRuns() {
-  // The tail straddles the first run's end at each of its bytes.
-  QFETCH(QByteArray, tail);
-  const qsizetype firstRun = qsizetype(TSetEditor::kDecodeRunBytes);
-  TSetEditor editor(nullptr);
-  for (qsizetype before = 1; before <= tail.size(); ++before) {
-    const QByteArray text = "main_setting\n" +
-                            QByteArray(firstRun - before - 13, 'a') + tail + "\nend\n";
-    editor.LoadUtf8Text(std::string_view(text.constData(), std::size_t(text.size())));
-    QStringList expected = QString::fromUtf8(text).split(u'\n');
-    expected.removeLast();
-    QVERIFY2(EditorLines(editor) == expected, qPrintable(QString::number(before)));
+  for (const auto& [name, character] : characters) {
+    for (const char* way : {"typed", "input method", "pasted"}) {
+      // A key that carries a noncharacter types nothing, in Qt as here.
+      if (QChar::isNonCharacter(character) && qstrcmp(way, "typed") == 0) continue;
+      QTest::addRow("%s, %s", name, way) << QString(QChar(character)) << QString::fromLatin1(way);
+    }
   }
+}
+
+void TestSetEditor::charactersThatNeedStandInsGoInAsThem() {
+  QFETCH(QString, character);
+  QFETCH(QString, way);
+  TTestEditor editor;
+  editor.resize(400, 200);
+  editor.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&editor));
+  editor.LoadText(QStringLiteral("ab\n"));
+  QTextCursor cursor(editor.document());
+  cursor.setPosition(1);
+  editor.setTextCursor(cursor);
+  if (way == "typed") {
+    TypeText(&editor, character);
+  } else if (way == "input method") {
+    QInputMethodEvent commit;
+    commit.setCommitString(character);
+    QApplication::sendEvent(&editor, &commit);
+  } else {
+    Paste(editor, character);
+  }
+  const QString line = "a" + character + "b";
+  QCOMPARE(EditorLines(editor), QStringList({line}));
+  QCOMPARE(WriterLines(editor), QStringList({line}));
+  // It shows as a stand-in inside the one line that it is written in.
+  QCOMPARE(editor.document()->toRawText(), QStringLiteral("a\uFFFCb\u2029"));
+  const QTextBlock block = editor.document()->firstBlock();
+  editor.document()->documentLayout()->blockBoundingRect(block);
+  QCOMPARE(block.layout()->lineCount(), 1);
+}
+
+void TestSetEditor::returnAndShiftReturnStartALine_data() {
+  QTest::addColumn<int>("key");
+  QTest::addColumn<int>("modifiers");
+  QTest::addRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier);
+  QTest::addRow("Shift+Return") << int(Qt::Key_Return) << int(Qt::ShiftModifier);
+  QTest::addRow("Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+  QTest::addRow("Shift+Enter") << int(Qt::Key_Enter)
+                               << int(Qt::KeypadModifier | Qt::ShiftModifier);
+}
+
+void TestSetEditor::returnAndShiftReturnStartALine() {
+  QFETCH(int, key);
+  QFETCH(int, modifiers);
+  TSetEditor editor(nullptr);
+  // Inside a line in pieces too, whose piece Qt would carry on.
+  const QString longLine(TSetDocument::kPieceLength + 10, u'x');
+  editor.LoadText("abcd\n" + longLine + "\n");
+  for (const int position : {2, 6 + int(TSetDocument::kPieceLength) + 1 + 3}) {
+    QTextCursor cursor(editor.document());
+    cursor.setPosition(position);
+    editor.setTextCursor(cursor);
+    QTest::keyClick(&editor, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+  }
+  const QStringList lines({"ab", "cd", longLine.left(TSetDocument::kPieceLength + 3),
+                           longLine.mid(TSetDocument::kPieceLength + 3)});
+  QCOMPARE(EditorLines(editor), lines);
+  QCOMPARE(WriterLines(editor), lines);
+  QVERIFY(!editor.document()->toRawText().contains(QChar::LineSeparator));
+}
+
+void TestSetEditor::undoTakesBackALoadAndRedoKeysRedoIt_data() {
+  QTest::addColumn<int>("redoModifiers");
+  QTest::addColumn<int>("redoKey");
+  QTest::addRow("Ctrl+Shift+Z") << int(Qt::ControlModifier | Qt::ShiftModifier) << int(Qt::Key_Z);
+  QTest::addRow("Ctrl+Y") << int(Qt::ControlModifier) << int(Qt::Key_Y);
+}
+
+void TestSetEditor::undoTakesBackALoadAndRedoKeysRedoIt() {
+  QFETCH(int, redoModifiers);
+  QFETCH(int, redoKey);
+  const auto redo = [&](TSetEditor& editor) {
+    QTest::keyClick(&editor, Qt::Key(redoKey), Qt::KeyboardModifiers(redoModifiers));
+  };
+  TSetEditor editor(nullptr);
+  editor.LoadText(QStringLiteral("earlier\n\u2029\n"));
+  TypeText(&editor, QStringLiteral("typed "));
+  const QStringList earlier({"typed earlier", "\u2029"});
+  QCOMPARE(EditorLines(editor), earlier);
+  editor.Load(TSetText::FromUtf8("main_setting\nalpha\n"));
+  const QStringList loaded({"main_setting", "alpha"});
+
+  QTest::keyClick(&editor, Qt::Key_Z, Qt::ControlModifier);
+  QCOMPARE(EditorLines(editor), earlier);
+  redo(editor);
+  QCOMPARE(EditorLines(editor), loaded);
+
+  // Edits after the load go first, then the load; the earlier edits are
+  // in the text it brings back. The history starts afresh with it.
+  editor.moveCursor(QTextCursor::End);
+  TypeText(&editor, QStringLiteral("x"));
+  QTest::keyClick(&editor, Qt::Key_Z, Qt::ControlModifier);
+  QCOMPARE(EditorLines(editor), loaded);
+  QTest::keyClick(&editor, Qt::Key_Z, Qt::ControlModifier);
+  QCOMPARE(EditorLines(editor), earlier);
+  QTest::keyClick(&editor, Qt::Key_Z, Qt::ControlModifier);
+  QCOMPARE(EditorLines(editor), earlier);
+  redo(editor);
+  QCOMPARE(EditorLines(editor), loaded);
+}
+
+void TestSetEditor::screenReaderReadsTheSetsLines() {
+  TSetEditor editor(nullptr);
+  editor.resize(400, 200);
+  editor.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&editor));
+  const qsizetype piece = TSetDocument::kPieceLength;
+  const QString longLine = QString(piece, u'a') + QString(10, u'b');
+  const QString text = "main_setting\nx\u2029y\u2028z\n" + longLine + "\n";
+  editor.LoadText(text);
+
+  QAccessibleInterface* editable = QAccessible::queryAccessibleInterface(&editor);
+  QVERIFY(editable != nullptr);
+  QCOMPARE(editable->role(), QAccessible::EditableText);
+  QCOMPARE(editable->text(QAccessible::Name), QStringLiteral("Строки сета"));
+  QVERIFY(editable->state().editable);
+  QVERIFY(editable->state().multiLine);
+  QAccessibleTextInterface* lines = editable->textInterface();
+  QVERIFY(lines != nullptr);
+  QCOMPARE(lines->characterCount(), text.size());
+  QCOMPARE(lines->text(0, lines->characterCount()), text);
+  QCOMPARE(editable->text(QAccessible::Value), text);
+
+  // Each line with its line break, as Qt's own text interfaces give it.
+  struct Line {
+    int offset;
+    QString text;
+    int start;
+  };
+  const int longStart = 19;
+  for (const Line& line : {Line{0, "main_setting\n", 0}, Line{12, "main_setting\n", 0},
+                           Line{14, "x\u2029y\u2028z\n", 13},
+                           Line{longStart + int(piece), longLine + "\n", longStart},
+                           Line{int(text.size()), "", int(text.size())}}) {
+    int start = -2;
+    int end = -2;
+    QCOMPARE(lines->textAtOffset(line.offset, QAccessible::LineBoundary, &start, &end), line.text);
+    QCOMPARE(start, line.start);
+    QCOMPARE(end, line.start + line.text.size());
+  }
+  int start = -2;
+  int end = -2;
+  QCOMPARE(lines->textAfterOffset(14, QAccessible::LineBoundary, &start, &end), longLine + "\n");
+  QCOMPARE(lines->textBeforeOffset(14, QAccessible::LineBoundary, &start, &end),
+           QStringLiteral("main_setting\n"));
+  QCOMPARE(lines->textBeforeOffset(3, QAccessible::LineBoundary, &start, &end), QString());
+  QCOMPARE(start, -1);
+
+  // The cursor in offsets too: past a piece's edge, one more position.
+  lines->setCursorPosition(longStart + int(piece) + 2);
+  QCOMPARE(editor.textCursor().position(), longStart + int(piece) + 3);
+  QCOMPARE(lines->cursorPosition(), longStart + int(piece) + 2);
+  lines->setSelection(0, 13, 16);
+  QCOMPARE(editor.textCursor().selectedText().size(), 3);
+  QCOMPARE(lines->selectionCount(), 1);
+  lines->selection(0, &start, &end);
+  QCOMPARE(std::pair(start, end), std::pair(13, 16));
+}
+
+void TestSetEditor::screenReaderEditsThroughStandIns() {
+  TSetEditor editor(nullptr);
+  editor.LoadText(QStringLiteral("main_setting\nalpha\n"));
+  QAccessibleEditableTextInterface* edit =
+      QAccessible::queryAccessibleInterface(&editor)->editableTextInterface();
+  QVERIFY(edit != nullptr);
+  edit->insertText(14, QStringLiteral("\u2028"));
+  edit->replaceText(0, 4, QStringLiteral("MAIN\n"));
+  edit->deleteText(5, 6);
+  QCOMPARE(EditorLines(editor), QStringList({"MAIN", "setting", "a\u2028lpha"}));
+  QCOMPARE(editor.document()->toRawText().count(QChar::ObjectReplacementCharacter), 1);
 }
 
 QTEST_MAIN(TestSetEditor)

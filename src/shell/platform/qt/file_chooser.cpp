@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 
 namespace {
 
@@ -34,6 +35,25 @@ class TAnyNameDialog : public QFileDialog {
   }
 };
 
+// QFileDialog::selectFile takes a name whose folder does not exist as one
+// relative to the folder it showed last, and shows it without its leading
+// "/": Enter would then choose another file. Such a name goes into the
+// file-name field whole, as it was confirmed.
+void OfferName(QFileDialog& dialog, const QString& fileName) {
+  if (QFileInfo(fileName).absoluteDir().exists()) {
+    dialog.selectFile(fileName);
+    return;
+  }
+  // selectFile is QFileDialog's only way into its field; the field's name
+  // is Qt's own, the same since Qt 4.
+  auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  if (field != nullptr) {
+    field->setText(fileName);
+  } else {
+    dialog.selectFile(fileName);
+  }
+}
+
 QString SuffixFor(const TFileChoice& choice, int filterIndex) {
   return filterIndex == 0 ? choice.DefaultSuffix : QString();
 }
@@ -59,7 +79,7 @@ std::optional<TChosenFile> TQtFileChooser::Choose(QWidget* parent,
                      dialog.setDefaultSuffix(SuffixFor(
                          choice, int(choice.NameFilters.indexOf(filter))));
                    });
-  if (!choice.FileName.isEmpty()) dialog.selectFile(choice.FileName);
+  if (!choice.FileName.isEmpty()) OfferName(dialog, choice.FileName);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
     return std::nullopt;
   }

@@ -1,13 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <memory>
 #include <utility>
 
 #include <QString>
 
 #include "shell_services.h"
 
-class QMessageBox;
 class QWidget;
 
 // The application's title, as the standard error box and the taskbar show
@@ -15,24 +14,6 @@ class QWidget;
 // from its first dot, every character after the first in lower case.
 QString ApplicationTitle(const QString& programPath);
 QString ApplicationTitle();
-
-// The standard error box: stop icon, one OK button, the application's title.
-std::unique_ptr<QMessageBox> CreateErrorBox(QWidget* parent,
-                                            const QString& title,
-                                            const QString& text);
-
-// The program's own message box: title "Information", the information icon
-// and one OK button that both Enter and Escape press, centred on the
-// screen. A CR LF in the text starts a new line.
-std::unique_ptr<QMessageBox> CreateInformationBox(QWidget* parent,
-                                                  const QString& text);
-
-class TStandardMessageBoxes : public TMessageBoxes {
- public:
-  void ShowInformation(QWidget* parent, const QString& text) override;
-  void ShowError(QWidget* parent, const QString& title,
-                 const QString& text) override;
-};
 
 // The text of the exception being handled, as the standard error box shows
 // it; call it only from inside a catch block.
