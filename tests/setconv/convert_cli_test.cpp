@@ -127,7 +127,7 @@ TEST(ConvertCliTest, InputAndOutputErrorsShowTheErrorBoxText) {
       {{"-o", folder / "no/out.set"},
        "",
        "pellamar-convert: " + folder / "no/out.set" + ": Invalid filename.\n"},
-      {{}, "/dev/full", "pellamar-convert: standard output: I/O error 112.\n"},
+      {{}, "/dev/full", "pellamar-convert: standard output: I/O error 112 (No space left on device).\n"},
   };
   for (const auto& c : cases) {
     const Outcome outcome = Convert(folder, c.arguments, kText, c.stdoutPath);
