@@ -663,8 +663,14 @@ void detail::OpenedSetFile::CopyInPlace(std::uint64_t size) {
 
 FdOutput::FdOutput(int fd) : FdOutput(fd, detail::SystemPosix()) {}
 
-FdOutput::FdOutput(int fd, detail::Posix& posix, bool ownsFile)
-    : fd_(fd), posix_(&posix), ownsFile_(ownsFile), buffer_(new char[kBufferSize]) {}
+// 64 KiB: small enough that its fresh pages cost little, large enough that
+// the system calls do.
+FdOutput::FdOutput(int fd, detail::Posix& posix, bool ownsFile, std::size_t bufferSize)
+    : fd_(fd),
+      posix_(&posix),
+      ownsFile_(ownsFile),
+      capacity_(std::max<std::size_t>(bufferSize, 1)),
+      buffer_(new char[capacity_]) {}
 
 FdOutput::~FdOutput() {
   if (spill_ >= 0) posix_->Close(spill_);
@@ -683,7 +689,7 @@ void FdOutput::WriteAround(std::string_view bytes) {
     return;
   }
   Flush();
-  if (bytes.size() >= kBufferSize) {
+  if (bytes.size() >= capacity_) {
     WriteOut(fd_, bytes.data(), bytes.size());
     bufferStart_ += bytes.size();
   } else {
@@ -702,7 +708,7 @@ void FdOutput::SpillAround(std::string_view bytes) {
     std::memmove(buffer_.get(), buffer_.get() + settledHere, used_ - settledHere);
     used_ -= settledHere;
     bufferStart_ += settledHere;
-    if (bytes.size() <= kBufferSize - used_) {
+    if (bytes.size() <= capacity_ - used_) {
       std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
       used_ += bytes.size();
       return;

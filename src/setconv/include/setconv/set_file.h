@@ -48,14 +48,19 @@ inline bool IsBlankLine(std::string_view line) noexcept {
 // temporary file, so that memory stays small for a field of any length.
 class FdOutput {
  public:
+  // The default buffer size suits every use; a small one lets a test reach
+  // the paths past the buffer with small inputs.
+  static constexpr std::size_t kBufferSize = std::size_t{64} * 1024;
+
   explicit FdOutput(int fd);
-  FdOutput(int fd, detail::Posix& posix, bool ownsFile = false);
+  FdOutput(int fd, detail::Posix& posix, bool ownsFile = false,
+           std::size_t bufferSize = kBufferSize);
   ~FdOutput();
   FdOutput(const FdOutput&) = delete;
   FdOutput& operator=(const FdOutput&) = delete;
 
   void Write(std::string_view bytes) {
-    if (bytes.size() <= kBufferSize - used_) {
+    if (bytes.size() <= capacity_ - used_) {
       if (!bytes.empty()) std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
       used_ += bytes.size();
     } else {
@@ -88,10 +93,6 @@ class FdOutput {
   }
 
  private:
-  // Small enough that its fresh pages cost little, large enough that the
-  // system calls do.
-  static constexpr std::size_t kBufferSize = std::size_t{64} * 1024;
-
   void WriteAround(std::string_view bytes);
   void SpillAround(std::string_view bytes);
   void RewindWritten(std::uint64_t position);
@@ -101,6 +102,7 @@ class FdOutput {
   int fd_;
   detail::Posix* posix_;
   bool ownsFile_;
+  std::size_t capacity_;
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
   std::uint64_t bufferStart_ = 0;  // the position of the buffer's first byte
