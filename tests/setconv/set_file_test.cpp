@@ -390,7 +390,9 @@ TEST(ReplacedFileTest, KeepsItsAclAttributesAndExactModeBits) {
     GTEST_SKIP() << "setfacl or ACLs missing";
   }
   ASSERT_EQ(setxattr(path.c_str(), "user.note", "a note", 6, 0), 0);
-  if (geteuid() == 0) ASSERT_EQ(setxattr(path.c_str(), "trusted.origin", "x", 1, 0), 0);
+  if (geteuid() == 0) {
+    ASSERT_EQ(setxattr(path.c_str(), "trusted.origin", "x", 1, 0), 0);
+  }
   const Attributes before = AttributesOf(path);
   const mode_t mode = StatOf(path).st_mode;
   ASSERT_EQ(before.count("system.posix_acl_access"), 1u);

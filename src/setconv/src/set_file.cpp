@@ -256,7 +256,10 @@ std::string TemporaryName(const std::string& name, std::uint32_t salt, std::size
       "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
   std::string suffix = ".";
   for (int i = 0; i < 6; ++i, salt /= 62) suffix += kDigits[salt % 62];
-  return "." + name.substr(0, limit - 1 - suffix.size()) + suffix;
+  const std::size_t keep = limit > 1 + suffix.size() ? limit - 1 - suffix.size() : 0;
+  std::string temporary = ".";
+  temporary.append(name, 0, keep);
+  return temporary + suffix;
 }
 
 std::uint32_t RandomSalt() {
