@@ -13,8 +13,10 @@ namespace setconv {
 // Turns a set text, fed in pieces of any size, into the bytes of the set
 // file that the desktop program writes for it when the user changes nothing
 // in the editor: each set line shows as its editor lines, and each
-// non-blank one is written followed by CR LF. Whether the text is a set
-// text at all is the caller's test (IsSetText).
+// non-blank one is written followed by CR LF. The same bytes for every
+// UTF-8 text: this keeps every byte as it comes, while the window decodes
+// the clipboard as UTF-8 and writes an invalid sequence as U+FFFD. Whether
+// the text is a set text at all is the caller's test (IsSetText).
 //
 // It holds no field in memory: a field's bytes go out as they come, as
 // tentative bytes, and are taken back where they turn out to be trailing
