@@ -34,7 +34,7 @@ std::array<Installed, kSignals.size()> installed;
 std::mutex armMutex;  // arming and disarming only, never in the handler
 int armedCount = 0;
 
-extern "C" void RemoveNamedTemporaries(int signalNumber) {
+void RemoveNamedTemporaries(int signalNumber) {
   const int savedErrno = errno;
   for (Slot& slot : slots) {
     const int folder = slot.folder.load(std::memory_order_acquire);
@@ -47,6 +47,8 @@ extern "C" void RemoveNamedTemporaries(int signalNumber) {
   }
   // Delivered as soon as this handler returns, with the earlier action.
   raise(signalNumber);
+  // A handler of the program's own may return here, and the program go on.
+  // cppcheck-suppress unreachableCode ; raise returns once the signal is handled
   errno = savedErrno;
 }
 
@@ -82,7 +84,7 @@ sigset_t CleanupSignals() {
 
 }  // namespace
 
-NamedTemporaryGuard::NamedTemporaryGuard(int folder, const std::string& name) : slot_(-1) {
+NamedTemporaryGuard::NamedTemporaryGuard(int folder, const std::string& name) {
   if (name.size() >= kNameBytes) return;
   const std::lock_guard lock(armMutex);
   for (std::size_t i = 0; i < kSlots; ++i) {

@@ -22,7 +22,7 @@ class NamedTemporaryGuard {
   NamedTemporaryGuard& operator=(const NamedTemporaryGuard&) = delete;
 
  private:
-  int slot_;  // -1 when every slot was taken: the name goes unguarded
+  int slot_ = -1;  // -1 when every slot was taken: the name goes unguarded
 };
 
 // Blocks SIGINT, SIGTERM and SIGHUP in the calling thread while it lives,

@@ -79,7 +79,7 @@ class SetTextConverter {
       if (started_) FeedBlanks(part);  // the field's leading blanks are trimmed
       return;
     }
-    const std::size_t begin = static_cast<std::size_t>(first - part.begin());
+    const auto begin = static_cast<std::size_t>(first - part.begin());
     if (started_) FeedBlanks(part.substr(0, begin));
     started_ = true;
     std::size_t end = part.size();
