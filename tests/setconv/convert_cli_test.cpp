@@ -257,11 +257,15 @@ TEST(ConvertCliTest, ALongFieldIsNeverHeldInMemory) {
     const long dropped = PeakKiB(arguments, "main_setting;a;", kField, "");
     EXPECT_GT(dropped, 0);
     EXPECT_LT(dropped, kLimitKiB) << (toFile ? "to a file" : "to standard output");
-    if (toFile) EXPECT_EQ(ReadFile(folder / "out.set"), "main_setting\r\na\r\n");
+    if (toFile) {
+      EXPECT_EQ(ReadFile(folder / "out.set"), "main_setting\r\na\r\n");
+    }
     const long kept = PeakKiB(arguments, "main_setting;", kField, " \r\n ;");
     EXPECT_GT(kept, 0);
     EXPECT_LT(kept, kLimitKiB) << (toFile ? "to a file" : "to standard output");
-    if (toFile) EXPECT_EQ(testing::StatOf(folder / "out.set").st_size, off_t(kField + 16));
+    if (toFile) {
+      EXPECT_EQ(testing::StatOf(folder / "out.set").st_size, off_t(kField + 16));
+    }
   }
 }
 
