@@ -14,6 +14,7 @@
 
 #include "setconv/detail/posix.h"
 #include "setconv/errors.h"
+#include "setconv/set_convert.h"
 #include "setconv/set_file.h"
 #include "test_support.h"
 
@@ -268,7 +269,9 @@ TEST_P(InPlaceWriteFaultTest, ReportsTheError) {
 
   EXPECT_EQ(ErrorOf(path, posix), GetParam().error);
 
-  if (GetParam().keepsOldContent) EXPECT_EQ(ReadFile(path), "old content");
+  if (GetParam().keepsOldContent) {
+    EXPECT_EQ(ReadFile(path), "old content");
+  }
   EXPECT_EQ(folder.Names(), (Strings{"other", "out.set"}));
   EXPECT_EQ(OpenDescriptors(), descriptors);
 }
@@ -304,6 +307,34 @@ TEST(AttributesFaultTest, AttributesTheNewFileRefusesMeanARewriteInPlace) {
     EXPECT_EQ(getxattr(path.c_str(), "user.note", value, sizeof value), 4);
     EXPECT_EQ(folder.Names(), Strings{"out.set"});
   }
+}
+
+// Where no folder takes a scratch file at all (a read-only /tmp, a folder
+// without write right), the work is still done: tentative bytes stay in
+// memory, and a file to rewrite in place is written directly.
+TEST(NoScratchFileTest, TheWorkIsStillDone) {
+  TempFolder folder;
+  FaultyPosix posix(Fault::kCreate, EACCES);
+  const std::string text = "main_setting;" + std::string(200000, 'x') + ";tail";
+  const int fd = open((folder / "stream").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  {
+    FdOutput output(fd, posix, false, 1024);
+    SetTextConverter converter(output);
+    converter.Feed(text);
+    converter.Finish();
+    output.Flush();
+  }
+  close(fd);
+  std::string expected;
+  ConvertSetText(text, expected);
+  EXPECT_TRUE(ReadFile(folder / "stream") == expected);
+
+  const std::string path = folder / "out.set";
+  WriteFile(path, "old content");
+  ASSERT_EQ(link(path.c_str(), (folder / "other").c_str()), 0);
+  EXPECT_EQ(ErrorOf(path, posix), "");
+  EXPECT_EQ(ReadFile(folder / "other").size(), 3000u * 102u);
+  EXPECT_EQ(folder.Names(), (Strings{"other", "out.set", "stream"}));
 }
 
 // Writes that take a little at a time, or are interrupted, are resumed.

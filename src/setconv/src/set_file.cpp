@@ -340,6 +340,22 @@ Descriptor OpenScratch(std::optional<int> folder, Posix& posix) {
   return Descriptor(named.fd, posix);
 }
 
+// The scratch file's failure is a refusal of the folders, not a failure
+// of the system (a full disk, no descriptor left).
+bool NoFolderTakesFiles(const InOutError& error) {
+  switch (error.errnoValue()) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ENOENT:
+    case ENOTDIR:
+    case EOPNOTSUPP:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // --- Carrying the old file's attributes over -----------------------------------
 
 void CopyOwner(int fd, const struct stat& from, Posix& posix) {
@@ -462,8 +478,9 @@ void CopyBytes(int from, int to, std::uint64_t size, Posix& posix) {
 enum class Kind {
   kUnnamed,  // an unnamed file in the folder, linked in at the end
   kNamed,    // a hidden named file in the folder, renamed at the end
-  kInPlace,  // a scratch file, copied over the target at the end
-  kMagic,    // an open file that a magic link named
+  kInPlace,          // a scratch file, copied over the target at the end
+  kDirectlyInPlace,  // the target itself, where no scratch file can be had
+  kMagic,            // an open file that a magic link named
 };
 
 }  // namespace
@@ -556,9 +573,18 @@ bool MustRewriteInPlace(const OpenedSetFile& file, const struct stat& status) {
 void RewriteInPlace(OpenedSetFile& file, Descriptor existing, bool folderTakesFiles) {
   file.DropTemporary();
   file.kind = Kind::kInPlace;
-  file.target = std::move(existing);
-  file.fd = OpenScratch(folderTakesFiles ? std::optional<int>(file.folder.get()) : std::nullopt,
-                        file.posix);
+  try {
+    file.fd = OpenScratch(folderTakesFiles ? std::optional<int>(file.folder.get()) : std::nullopt,
+                          file.posix);
+    file.target = std::move(existing);
+  } catch (const InOutError& error) {
+    // No folder takes a scratch file: the target is written directly, as
+    // the only way left to write it at all.
+    if (!NoFolderTakesFiles(error)) throw;
+    if (file.posix.Ftruncate(existing.get(), 0) != 0) ThrowErrno(errno);
+    file.kind = Kind::kDirectlyInPlace;
+    file.fd = std::move(existing);
+  }
 }
 
 std::unique_ptr<OpenedSetFile> OpenSetFile(const std::string& fileName, Posix& posix) {
@@ -611,7 +637,7 @@ void detail::OpenedSetFile::Commit(std::uint64_t size) {
     if (kind == Kind::kUnnamed && temporary.empty()) posix.Unlinkat(folder.get(), name.c_str(), 0);
     ThrowErrno(error);
   }
-  if (kind == Kind::kMagic) return;
+  if (kind == Kind::kMagic || kind == Kind::kDirectlyInPlace) return;
   if (kind == Kind::kNamed || !temporary.empty()) RenameIn(temporary);
   SyncFolder(folder.get(), posix);
 }
@@ -717,12 +743,37 @@ void FdOutput::SpillAround(std::string_view bytes) {
       return;
     }
   }
-  if (spill_ < 0) spill_ = OpenScratch(std::nullopt, *posix_).release();
+  if (spill_ < 0 && !OpenSpill()) {
+    Grow(used_ + bytes.size());
+    std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
+    used_ += bytes.size();
+    return;
+  }
   WriteOut(spill_, buffer_.get(), used_);
   WriteOut(spill_, bytes.data(), bytes.size());
   spilled_ += used_ + bytes.size();
   bufferStart_ += used_ + bytes.size();
   used_ = 0;
+}
+
+// Where no temporary folder takes a file (a read-only /tmp), the tentative
+// bytes stay in memory, as they did before there was a spill file.
+bool FdOutput::OpenSpill() {
+  try {
+    spill_ = OpenScratch(std::nullopt, *posix_).release();
+  } catch (const InOutError& error) {
+    if (!NoFolderTakesFiles(error)) throw;
+    return false;
+  }
+  return true;
+}
+
+void FdOutput::Grow(std::size_t size) {
+  const std::size_t capacity = std::max(size, 2 * capacity_);
+  std::unique_ptr<char[]> bigger(new char[capacity]);
+  std::memcpy(bigger.get(), buffer_.get(), used_);
+  buffer_ = std::move(bigger);
+  capacity_ = capacity;
 }
 
 void FdOutput::RewindWritten(std::uint64_t position) {

@@ -95,6 +95,8 @@ class FdOutput {
  private:
   void WriteAround(std::string_view bytes);
   void SpillAround(std::string_view bytes);
+  bool OpenSpill();
+  void Grow(std::size_t size);
   void RewindWritten(std::uint64_t position);
   void SettleSpill();
   void WriteOut(int fd, const char* data, std::size_t size);
