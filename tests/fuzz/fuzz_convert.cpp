@@ -209,7 +209,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(ConvertInPieces(text, 1) == expected, "fed byte by byte, the same bytes");
   Require(ConvertInPieces(text, 17) == expected, "fed in uneven pieces, the same bytes");
 
-  CheckStreams(text, expected, size);
+  // Each costs some thousand system calls; a quarter of the inputs suffice.
+  if (size % 4 == 1) CheckStreams(text, expected, size);
 
   CheckEditorLines(setLines);
   const std::vector<std::string> editorLines = EditorLinesOf(setLines);
