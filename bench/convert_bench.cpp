@@ -2,7 +2,12 @@
 // run: pellamar-convert < in > out beside tr ';' '\n' < in > out, best of
 // several rounds each, with the converter's peak memory.
 //
-// Usage: convert_bench [ROUNDS]
+// With --memory, the converter's peak memory instead on inputs of GIB GiB
+// (2 by default) made on the fly into a pipe, so that none is stored: one
+// single field, and ordinary fields, each written with -o FILE and to
+// standard output.
+//
+// Usage: convert_bench [ROUNDS] | convert_bench --memory [GIB]
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -13,6 +18,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -65,7 +71,80 @@ void WriteInput(const std::string& path) {
 
 }  // namespace
 
+// Feeds head, then size bytes of repeated piece, then tail into the
+// converter's standard input; its peak memory in KiB, or -1 if it failed.
+long PeakThroughPipe(const std::vector<const char*>& argv, const std::string& head,
+                     const std::string& piece, std::uint64_t size, const std::string& tail) {
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[0], STDIN_FILENO);
+  posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t pid;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char* const*>(argv.data()),
+                  environ) != 0) {
+    return -1;
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipeFds[0]);
+  const auto send = [fd = pipeFds[1]](const std::string& bytes) {
+    for (std::size_t at = 0; at < bytes.size();) {
+      const ssize_t n = write(fd, bytes.data() + at, bytes.size() - at);
+      if (n <= 0) return false;
+      at += static_cast<std::size_t>(n);
+    }
+    return true;
+  };
+  bool open = send(head);
+  for (std::uint64_t sent = 0; open && sent < size; sent += piece.size()) open = send(piece);
+  open = open && send(tail);
+  close(pipeFds[1]);
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  return open && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? usage.ru_maxrss : -1;
+}
+
+int MeasureMemory(std::uint64_t gib) {
+  const std::string folder = "/tmp/convert-bench-" + std::to_string(getpid());
+  if (mkdir(folder.c_str(), 0700) != 0) return 1;
+  const std::string file = folder + "/out.set";
+  std::string fields;
+  for (int i = 0; fields.size() < (std::size_t{1} << 20); ++i) {
+    fields += "Name" + std::to_string(i % 100000) + "=value;";
+  }
+  const std::string oneField(std::size_t{1} << 20, 'x');
+  const struct {
+    const char* what;
+    const std::string& piece;
+  } inputs[] = {{"one field", oneField}, {"ordinary fields", fields}};
+  const std::vector<const char*> toFile = {PELLAMAR_CONVERT, "-o", file.c_str(), nullptr};
+  const std::vector<const char*> toOutput = {PELLAMAR_CONVERT, nullptr};
+  int failed = 0;
+  std::printf("converter peak memory, %llu GiB through a pipe (goal under 64 MiB)\n",
+              static_cast<unsigned long long>(gib));
+  for (const auto& input : inputs) {
+    for (const auto* argv : {&toFile, &toOutput}) {
+      const auto start = std::chrono::steady_clock::now();
+      const long peak = PeakThroughPipe(*argv, "main_setting;", input.piece, gib << 30, ";");
+      const double seconds =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      unlink(file.c_str());
+      if (peak < 0) ++failed;
+      std::printf("  %-16s %-16s %6.1f MiB  (%.1f s)\n", input.what,
+                  argv == &toFile ? "-o FILE" : "standard output", peak / 1024.0, seconds);
+    }
+  }
+  rmdir(folder.c_str());
+  return failed == 0 ? 0 : 1;
+}
+
 int main(int argc, char* argv[]) {
+  if (argc > 1 && std::string(argv[1]) == "--memory") {
+    return MeasureMemory(argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 2);
+  }
   const int rounds = argc > 1 ? std::atoi(argv[1]) : 15;
   const std::string folder = "/tmp/convert-bench-" + std::to_string(getpid());
   const std::string in = folder + "/in.txt", out = folder + "/out";

@@ -1,6 +1,9 @@
 // pellamar-convert: the whole job from set text to set file, without a
-// window, byte for byte what the desktop program writes when the user
-// changes nothing in the editor.
+// window: what the desktop program writes when the user changes nothing in
+// the editor, byte for byte for every UTF-8 text. The converter keeps every
+// byte as it comes, while the window decodes the clipboard as UTF-8 and
+// shows an invalid sequence as U+FFFD, so for other 8-bit text (a Windows
+// code page) only the converter keeps the bytes.
 
 #include <fcntl.h>
 #include <getopt.h>
@@ -10,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -37,7 +41,7 @@ constexpr char kUsage[] =
     "blank lines left out, as the desktop program Pellamar writes it.\n"
     "\n"
     "Reads INPUT, or standard input when INPUT is - or not given, and writes\n"
-    "the set file to FILE, or to standard output.\n"
+    "the set file to FILE, or to standard output when FILE is - or not given.\n"
     "\n"
     "  -o, --output=FILE  write the set file to FILE; an existing FILE is\n"
     "                     replaced only once the new one is complete\n"
@@ -60,12 +64,56 @@ struct Failure {
 
 std::string NameOf(const std::string& input) { return input == "-" ? "standard input" : input; }
 
+// A file name as a message shows it: a control byte in it (a line break
+// that would forge a second message line, an escape sequence) and the
+// backslash are written as C escapes.
+std::string Printable(std::string_view name) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string shown;
+  shown.reserve(name.size());
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    switch (c) {
+      case '\\':
+        shown += "\\\\";
+        break;
+      case '\n':
+        shown += "\\n";
+        break;
+      case '\r':
+        shown += "\\r";
+        break;
+      case '\t':
+        shown += "\\t";
+        break;
+      default:
+        if (byte < 32 || byte == 127) {
+          shown += {'\\', 'x', kHex[byte >> 4], kHex[byte & 15]};
+        } else {
+          shown += c;
+        }
+    }
+  }
+  return shown;
+}
+
+// The error's text as the error box shows it, with the system's own words
+// after a bare "I/O error N", which tells a user little.
+std::string ErrorText(const setconv::Error& error) {
+  const std::string text = error.what();
+  const auto* inOut = dynamic_cast<const setconv::InOutError*>(&error);
+  if (inOut == nullptr || inOut->errnoValue() == 0 || !text.starts_with("I/O error ")) {
+    return setconv::ErrorBoxText(text);
+  }
+  return text + " (" + std::strerror(inOut->errnoValue()) + ").";
+}
+
 class Input {
  public:
   explicit Input(const std::string& name) : name_(NameOf(name)) {
     if (name == "-") return;
     fd_ = open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) throw Failure{name_, setconv::ReadErrorFromErrno(errno).what()};
+    if (fd_ < 0) throw Failure{name_, ErrorText(setconv::ReadErrorFromErrno(errno))};
     owned_ = true;
   }
   ~Input() {
@@ -81,7 +129,7 @@ class Input {
     for (;;) {
       const ssize_t got = read(fd_, buffer, size);
       if (got >= 0) return std::string_view(buffer, static_cast<std::size_t>(got));
-      if (errno != EINTR) throw Failure{name_, setconv::InOutErrorFromErrno(errno).what()};
+      if (errno != EINTR) throw Failure{name_, ErrorText(setconv::InOutErrorFromErrno(errno))};
     }
   }
 
@@ -94,13 +142,6 @@ class Input {
       have += more.size();
     }
     return std::string_view(buffer, have);
-  }
-
-  // True when path names the very file being read.
-  bool Is(const std::string& path) const {
-    struct stat in, out;
-    return fstat(fd_, &in) == 0 && S_ISREG(in.st_mode) && stat(path.c_str(), &out) == 0 &&
-           in.st_dev == out.st_dev && in.st_ino == out.st_ino;
   }
 
  private:
@@ -118,28 +159,15 @@ void ConvertStream(Input& input, std::string_view head, char* buffer, Out& out) 
   converter.Finish();
 }
 
-// A file rewritten in place (it has other hard links) would lose what is not
-// read yet, so the input is read whole first when it is the output too.
-std::string ReadRest(Input& input, std::string_view head, char* buffer) {
-  std::string text(head);
-  for (std::string_view more; !(more = input.Read(buffer, kChunkSize)).empty();) {
-    text.append(more);
-  }
-  return text;
-}
-
+// The input may be the output too: the target changes only at Commit, once
+// the input has been read to its end.
 void WriteSetFile(Input& input, std::string_view head, char* buffer, const std::string& name) {
   try {
-    std::string whole;
-    if (input.Is(name)) {
-      whole = ReadRest(input, head, buffer);
-      head = whole;
-    }
     setconv::SetFileWriter file(name);
     ConvertStream(input, head, buffer, file);
     file.Commit();
   } catch (const setconv::Error& error) {
-    throw Failure{name, error.what()};
+    throw Failure{name, ErrorText(error)};
   }
 }
 
@@ -149,7 +177,7 @@ void WriteStandardOutput(Input& input, std::string_view head, char* buffer) {
     ConvertStream(input, head, buffer, out);
     out.Flush();
   } catch (const setconv::Error& error) {
-    throw Failure{"standard output", error.what()};
+    throw Failure{"standard output", ErrorText(error)};
   }
 }
 
@@ -159,10 +187,10 @@ int Convert(const Options& options) {
   const std::string_view head = input.ReadAtLeast(buffer.get(), kChunkSize, kMarkerSize);
   if (!setconv::IsSetText(head)) {
     std::fprintf(stderr, "%s: %s: not an EA set: it does not begin with \"main_setting\"\n",
-                 kProgram, input.name().c_str());
+                 kProgram, Printable(input.name()).c_str());
     return kFailed;
   }
-  if (options.output) {
+  if (options.output && *options.output != "-") {
     WriteSetFile(input, head, buffer.get(), *options.output);
   } else {
     WriteStandardOutput(input, head, buffer.get());
@@ -198,11 +226,11 @@ std::optional<Options> ParseOptions(int argc, char* argv[], int& status) {
         status = EXIT_SUCCESS;
         return std::nullopt;
       case ':':
-        status = UsageError(std::string("option '") + argv[optind - 1] + "' needs a file name");
+        status = UsageError("option '" + Printable(argv[optind - 1]) + "' needs a file name");
         return std::nullopt;
       default: {
         const std::string named =
-            optopt != 0 ? std::string{'-', static_cast<char>(optopt)} : argv[optind - 1];
+            Printable(optopt != 0 ? std::string{'-', static_cast<char>(optopt)} : argv[optind - 1]);
         status = UsageError("unknown option '" + named + "'");
         return std::nullopt;
       }
@@ -225,8 +253,8 @@ int main(int argc, char* argv[]) {
   try {
     return Convert(*options);
   } catch (const Failure& failure) {
-    std::fprintf(stderr, "%s: %s: %s\n", kProgram, failure.name.c_str(),
-                 setconv::ErrorBoxText(failure.text).c_str());
+    std::fprintf(stderr, "%s: %s: %s\n", kProgram, Printable(failure.name).c_str(),
+                 failure.text.c_str());
   } catch (const std::exception& error) {
     std::fprintf(stderr, "%s: %s\n", kProgram, error.what());
   }

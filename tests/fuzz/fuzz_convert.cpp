@@ -1,8 +1,11 @@
 // Holds the converter's whole path from set text to set file bytes to the
-// naive reference: in memory, streamed in pieces of any size, and written
-// to a real file the way the window hands over its editor lines, also
-// past the writer's buffer.
+// naive reference: in memory, streamed in pieces of any size (also through
+// a tiny output buffer, where every field is cut across reads and the last
+// one is taken back from the file or the spill file), and written to a real
+// file the way the window hands over its editor lines, also past the
+// writer's buffer.
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -18,6 +21,7 @@
 #include "chunks.h"
 #include "property.h"
 #include "reference.h"
+#include "setconv/detail/posix.h"
 #include "setconv/set_convert.h"
 #include "setconv/set_file.h"
 #include "setconv/set_text.h"
@@ -28,18 +32,14 @@ namespace {
 using pellamar::fuzz::kMarker;
 using pellamar::fuzz::Require;
 
-struct StringOutput {
-  std::string bytes;
-  void Write(std::string_view more) { bytes.append(more); }
-};
-
 std::string ConvertInPieces(std::string_view text, std::size_t pieceLimit) {
-  StringOutput output;
+  std::string bytes;
+  setconv::StringOutput output{bytes};
   setconv::SetTextConverter converter(output);
   pellamar::fuzz::ForEachPiece(text, pieceLimit,
                                [&](std::string_view piece) { converter.Feed(piece); });
   converter.Finish();
-  return output.bytes;
+  return bytes;
 }
 
 std::vector<std::string> EditorLinesOf(const std::vector<std::string>& setLines) {
@@ -80,8 +80,11 @@ const std::string& OutputFolder() {
 
 std::string SetFilePath() { return OutputFolder() + "/out.set"; }
 
+std::string StreamPath();
+
 void RemoveOutputFolder() {
   std::remove(SetFilePath().c_str());
+  std::remove(StreamPath().c_str());
   rmdir(OutputFolder().c_str());
 }
 
@@ -94,6 +97,38 @@ std::string_view ReadWhole(const std::string& path) {
   in.seekg(0);
   in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   return bytes;
+}
+
+std::string StreamPath() { return OutputFolder() + "/stream"; }
+
+// The converter as pellamar-convert runs it, through an FdOutput whose
+// buffer is a few bytes only, so that every field of a small input passes
+// it: into a file of its own, which is cut back where a field's bytes are
+// taken back, and into a file that is not (as standard output), where the
+// tentative bytes wait in the buffer and the spill file.
+std::string_view StreamConvert(std::string_view text, std::size_t pieceLimit, bool ownsFile,
+                               std::size_t bufferSize) {
+  const int fd = open(StreamPath().c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  Require(fd >= 0, "the stream's file opens");
+  {
+    setconv::FdOutput output(fd, setconv::detail::SystemPosix(), ownsFile, bufferSize);
+    setconv::SetTextConverter converter(output);
+    pellamar::fuzz::ForEachPiece(text, pieceLimit,
+                                 [&](std::string_view piece) { converter.Feed(piece); });
+    converter.Finish();
+    output.Flush();
+  }
+  close(fd);
+  return ReadWhole(StreamPath());
+}
+
+void CheckStreams(std::string_view text, const std::string& expected, std::size_t size) {
+  const std::size_t pieceLimit = 1 + size % 13;
+  const std::size_t bufferSize = 1 + size % 11;
+  Require(StreamConvert(text, pieceLimit, true, bufferSize) == expected,
+          "streamed into its own file through a small buffer, the same bytes");
+  Require(StreamConvert(text, pieceLimit, false, bufferSize) == expected,
+          "streamed through a small buffer and the spill file, the same bytes");
 }
 
 void CheckEditorLines(const std::vector<std::string>& setLines) {
@@ -173,6 +208,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(file == expected, "the converted bytes equal the reference's");
   Require(ConvertInPieces(text, 1) == expected, "fed byte by byte, the same bytes");
   Require(ConvertInPieces(text, 17) == expected, "fed in uneven pieces, the same bytes");
+
+  // Each costs some thousand system calls; a quarter of the inputs suffice.
+  if (size % 4 == 1) CheckStreams(text, expected, size);
 
   CheckEditorLines(setLines);
   const std::vector<std::string> editorLines = EditorLinesOf(setLines);

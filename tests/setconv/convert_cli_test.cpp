@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,7 +31,7 @@ struct Outcome {
 // Runs the converter with stdin from a file holding input (or from
 // stdinPath), stdout to stdoutPath or a file that is read back.
 Outcome Convert(const TempFolder& folder, Strings arguments, const std::string& input = "",
-                const std::string& stdoutPath = "") {
+                const std::string& stdoutPath = "", int stdoutFlags = O_TRUNC) {
   const std::string in = folder / "stdin",
                     out = stdoutPath.empty() ? folder / "stdout" : stdoutPath,
                     err = folder / "stderr";
@@ -38,7 +39,8 @@ Outcome Convert(const TempFolder& folder, Strings arguments, const std::string& 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | stdoutFlags,
+                                   0644);
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   std::vector<char*> argv{const_cast<char*>(PELLAMAR_CONVERT)};
   for (std::string& argument : arguments) argv.push_back(argument.data());
@@ -127,7 +129,7 @@ TEST(ConvertCliTest, InputAndOutputErrorsShowTheErrorBoxText) {
       {{"-o", folder / "no/out.set"},
        "",
        "pellamar-convert: " + folder / "no/out.set" + ": Invalid filename.\n"},
-      {{}, "/dev/full", "pellamar-convert: standard output: I/O error 112.\n"},
+      {{}, "/dev/full", "pellamar-convert: standard output: I/O error 112 (No space left on device).\n"},
   };
   for (const auto& c : cases) {
     const Outcome outcome = Convert(folder, c.arguments, kText, c.stdoutPath);
@@ -158,7 +160,7 @@ TEST(ConvertCliTest, HelpAndVersion) {
   EXPECT_EQ(version.out, "pellamar-convert " PELLAMAR_VERSION "\n");
 }
 
-TEST(ConvertCliTest, AnInputRewrittenInPlaceIsReadWholeFirst) {
+TEST(ConvertCliTest, AnInputRewrittenInPlaceChangesOnlyOnceReadToItsEnd) {
   TempFolder folder;
   const std::string path = folder / "set.txt";
   const std::string text = std::string(kText) + std::string(600000, 'x') + ";";
@@ -181,6 +183,90 @@ TEST(ConvertCliTest, ALargeInputStreamsAsItWouldConvertWhole) {
   const Outcome outcome = Convert(folder, {}, text);
   EXPECT_EQ(outcome.status, 0);
   EXPECT_TRUE(outcome.out == expected);
+}
+
+TEST(ConvertCliTest, DashAndTheNamesOfOpenFilesWriteIntoThem) {
+  TempFolder folder;
+  EXPECT_EQ(Convert(folder, {"-o", "-"}, kText).out, kFile);
+  // As a shell's >> log: the converter's standard output appends, and so
+  // does -o /dev/stdout, instead of replacing the log.
+  for (const std::string name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+    WriteFile(folder / "log", "earlier\n");
+    const Outcome outcome = Convert(folder, {"-o", name}, kText, folder / "log", O_APPEND);
+    EXPECT_EQ(outcome.status, 0) << name << outcome.err;
+    EXPECT_EQ(ReadFile(folder / "log"), std::string("earlier\n") + kFile) << name;
+  }
+  EXPECT_EQ(folder.Names(), Strings{"log"});
+}
+
+TEST(ConvertCliTest, MessagesShowControlBytesOfNamesEscaped) {
+  TempFolder folder;
+  const std::string name = folder / "no\nsuch: forged line\x1b[0m/out.set";
+  const Outcome outcome = Convert(folder, {"-o", name}, kText);
+  EXPECT_EQ(outcome.err, "pellamar-convert: " + folder / "no\\nsuch: forged line\\x1b[0m/out.set" +
+                             ": Invalid filename.\n");
+}
+
+TEST(ConvertCliTest, ABareErrorNumberGetsTheSystemsDescription) {
+  TempFolder folder;
+  ASSERT_EQ(symlink("loop", (folder / "loop").c_str()), 0);
+  EXPECT_EQ(Convert(folder, {"-o", folder / "loop"}, kText).err,
+            "pellamar-convert: " + folder / "loop" +
+                ": I/O error 40 (Too many levels of symbolic links).\n");
+}
+
+// The peak memory of a run whose standard input is the generator's bytes,
+// through a pipe, with standard output to /dev/null.
+long PeakKiB(Strings arguments, const std::string& head, std::size_t fieldBytes,
+             const std::string& tail) {
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[0], 0);
+  posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> argv{const_cast<char*>(PELLAMAR_CONVERT)};
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  pid_t pid;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) return -1;
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipeFds[0]);
+  const std::string chunk(1 << 20, 'x');
+  bool open = write(pipeFds[1], head.data(), head.size()) == static_cast<ssize_t>(head.size());
+  for (std::size_t sent = 0; open && sent < fieldBytes; sent += chunk.size()) {
+    open = write(pipeFds[1], chunk.data(), chunk.size()) == static_cast<ssize_t>(chunk.size());
+  }
+  if (open) open = write(pipeFds[1], tail.data(), tail.size()) >= 0;
+  close(pipeFds[1]);
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? usage.ru_maxrss : -1;
+}
+
+// A field far longer than the converter's memory, kept or dropped, to a
+// file or to standard output: it is never held whole.
+TEST(ConvertCliTest, ALongFieldIsNeverHeldInMemory) {
+  TempFolder folder;
+  constexpr std::size_t kField = std::size_t{256} << 20;
+  constexpr long kLimitKiB = 64 * 1024;
+  for (const bool toFile : {true, false}) {
+    const Strings arguments = toFile ? Strings{"-o", folder / "out.set"} : Strings{};
+    const long dropped = PeakKiB(arguments, "main_setting;a;", kField, "");
+    EXPECT_GT(dropped, 0);
+    EXPECT_LT(dropped, kLimitKiB) << (toFile ? "to a file" : "to standard output");
+    if (toFile) {
+      EXPECT_EQ(ReadFile(folder / "out.set"), "main_setting\r\na\r\n");
+    }
+    const long kept = PeakKiB(arguments, "main_setting;", kField, " \r\n ;");
+    EXPECT_GT(kept, 0);
+    EXPECT_LT(kept, kLimitKiB) << (toFile ? "to a file" : "to standard output");
+    if (toFile) {
+      EXPECT_EQ(testing::StatOf(folder / "out.set").st_size, off_t(kField + 16));
+    }
+  }
 }
 
 }  // namespace

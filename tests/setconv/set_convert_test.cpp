@@ -72,15 +72,13 @@ TEST(SetTextConverterTest, WritesWhatTheEditorWouldInAnyPieces) {
     ConvertSetText(text, whole);
     ASSERT_EQ(whole, expected) << ::testing::PrintToString(text);
 
-    struct {
-      std::string bytes;
-      void Write(std::string_view more) { bytes.append(more); }
-    } pieces;
-    SetTextConverter converter(pieces);
+    std::string pieces;
+    StringOutput output{pieces};
+    SetTextConverter converter(output);
     for (std::size_t at = 0; at < text.size(); at += 7)
       converter.Feed(std::string_view(text).substr(at, 7));
     converter.Finish();
-    ASSERT_EQ(pieces.bytes, expected) << ::testing::PrintToString(text);
+    ASSERT_EQ(pieces, expected) << ::testing::PrintToString(text);
   }
 }
 

@@ -1,13 +1,18 @@
 #include "setconv/set_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -311,6 +316,226 @@ TEST_F(WriteSetFileAsNobodyTest, AnotherUsersFileInASharedFolderIsRewrittenInPla
   EXPECT_EQ(ReadFile(path), "alpha\r\n");
   EXPECT_EQ(StatOf(path).st_uid, owner);
   EXPECT_EQ(folder_.Names(), Strings{"out.set"});
+}
+
+// --- Links planted in shared folders -----------------------------------------
+
+// In a sticky world-writable folder such as /tmp, a link is followed only
+// where the kernel's protected_symlinks rule would follow it, whatever the
+// machine's setting: when it belongs to the writer or to the folder's owner.
+TEST(ProtectedLinksTest, ALinkPlantedByAnotherUserInASharedFolderIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give a link to nobody";
+  TempFolder folder;
+  const std::string shared = folder / "shared";
+  ASSERT_EQ(mkdir(shared.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  WriteFile(folder / "victim", "precious");
+  const struct {
+    std::string link;
+    uid_t owner;
+    bool followed;
+  } cases[] = {
+      {shared + "/planted", testing::kNobody, false},
+      {shared + "/own", 0, true},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(symlink((folder / "victim").c_str(), c.link.c_str()), 0);
+    ASSERT_EQ(lchown(c.link.c_str(), c.owner, c.owner), 0);
+    // As the last part and as a folder on the way.
+    EXPECT_EQ(ErrorOf(c.link), c.followed ? "" : "File access denied.") << c.link;
+    EXPECT_EQ(ReadFile(folder / "victim"), c.followed ? "alpha\r\n" : "precious") << c.link;
+    EXPECT_TRUE(S_ISLNK(StatOf(c.link).st_mode));
+    WriteFile(folder / "victim", "precious");
+  }
+  ASSERT_EQ(symlink(folder.path().c_str(), (shared + "/folder").c_str()), 0);
+  ASSERT_EQ(lchown((shared + "/folder").c_str(), testing::kNobody, testing::kNobody), 0);
+  EXPECT_EQ(ErrorOf(shared + "/folder/victim"), "File access denied.");
+  EXPECT_EQ(ReadFile(folder / "victim"), "precious");
+
+  // The folder's owner may link in it; a folder that is not sticky is not
+  // protected.
+  ASSERT_EQ(chown(shared.c_str(), testing::kNobody, testing::kNobody), 0);
+  EXPECT_EQ(ErrorOf(shared + "/planted"), "");
+  ASSERT_EQ(chown(shared.c_str(), 0, 0), 0);
+  ASSERT_EQ(chmod(shared.c_str(), 0777), 0);
+  EXPECT_EQ(ErrorOf(shared + "/folder/victim"), "");
+}
+
+// --- The old file's ACL and extended attributes -----------------------------------
+
+using Attributes = std::map<std::string, std::string>;
+
+Attributes AttributesOf(const std::string& path) {
+  Attributes attributes;
+  char names[4096];
+  const ssize_t size = llistxattr(path.c_str(), names, sizeof names);
+  for (ssize_t at = 0; at < size; at += static_cast<ssize_t>(std::strlen(names + at)) + 1) {
+    char value[4096];
+    const ssize_t length = lgetxattr(path.c_str(), names + at, value, sizeof value);
+    if (length >= 0) attributes[names + at] = std::string(value, static_cast<std::size_t>(length));
+  }
+  return attributes;
+}
+
+bool RunCommand(const std::string& command) { return std::system(command.c_str()) == 0; }
+
+TEST(ReplacedFileTest, KeepsItsAclAttributesAndExactModeBits) {
+  TempFolder folder;
+  const std::string path = folder / "out.set";
+  WriteFile(path, "old content");
+  ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+  // The named user's rw widens the mask, which the mode shows as the group
+  // bits: they must stay as they are, not the mask copied into plain bits.
+  if (!RunCommand("setfacl -m u:nobody:rw,g::r '" + path + "' 2>/dev/null")) {
+    GTEST_SKIP() << "setfacl or ACLs missing";
+  }
+  ASSERT_EQ(setxattr(path.c_str(), "user.note", "a note", 6, 0), 0);
+  if (geteuid() == 0) {
+    ASSERT_EQ(setxattr(path.c_str(), "trusted.origin", "x", 1, 0), 0);
+  }
+  const Attributes before = AttributesOf(path);
+  const mode_t mode = StatOf(path).st_mode;
+  ASSERT_EQ(before.count("system.posix_acl_access"), 1u);
+  const ino_t inode = StatOf(path).st_ino;
+
+  Write(path, {"alpha"});
+
+  EXPECT_NE(StatOf(path).st_ino, inode);  // replaced, not rewritten in place
+  EXPECT_EQ(ReadFile(path), "alpha\r\n");
+  EXPECT_EQ(AttributesOf(path), before);
+  EXPECT_EQ(StatOf(path).st_mode, mode);
+  EXPECT_EQ(folder.Names(), Strings{"out.set"});
+}
+
+// --- Long paths ---------------------------------------------------------------
+
+// A path of the given length in bytes: folders of 200-byte names under the
+// test folder, then a file name that makes up the rest.
+std::string LongPath(const TempFolder& folder, std::size_t length) {
+  std::string path = folder.path();
+  while (length - path.size() > 200 + 1 + 100) {
+    path += "/" + std::string(200, 'd');
+    mkdir(path.c_str(), 0755);
+  }
+  return path + "/" + std::string(length - path.size() - 1, 'f');
+}
+
+TEST(LongPathTest, EveryPathTheSystemTakesWorksNewOrReplaced) {
+  for (const std::size_t length : {4088u, 4090u, 4095u}) {
+    TempFolder folder;
+    const std::string path = LongPath(folder, length);
+    ASSERT_EQ(path.size(), length);
+    EXPECT_EQ(ErrorOf(path, {"new"}), "") << length;
+    EXPECT_EQ(ErrorOf(path, {"replaced"}), "") << length;
+    EXPECT_EQ(ReadFile(path), "replaced\r\n") << length;
+    EXPECT_EQ(StatOf(path.substr(0, path.rfind('/'))).st_nlink, 2u);  // nothing beside it
+  }
+}
+
+// --- Magic links to open files ---------------------------------------------------
+
+std::string ReadAll(int fd) {
+  std::string bytes;
+  char buffer[4096];
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) {
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  return bytes;
+}
+
+// The names of open files write into them as a shell's redirection would,
+// with no temporary file anywhere.
+TEST(MagicLinkTest, WritesIntoTheOpenFileItNames) {
+  TempFolder folder;
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  Write("/dev/fd/" + std::to_string(pipeFds[1]), {"into", "the pipe"});
+  close(pipeFds[1]);
+  EXPECT_EQ(ReadAll(pipeFds[0]), "into\r\nthe pipe\r\n");
+  close(pipeFds[0]);
+
+  // An open file that has no name any more.
+  const int deleted = open((folder / "deleted").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_EQ(unlink((folder / "deleted").c_str()), 0);
+  Write("/proc/self/fd/" + std::to_string(deleted), {"kept"});
+  EXPECT_EQ(pread(deleted, nullptr, 0, 0), 0);
+  lseek(deleted, 0, SEEK_SET);
+  EXPECT_EQ(ReadAll(deleted), "kept\r\n");
+  close(deleted);
+
+  // One opened for appending is appended to.
+  WriteFile(folder / "log", "first\n");
+  const int log = open((folder / "log").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  Write("/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(log), {"second"});
+  close(log);
+  EXPECT_EQ(ReadFile(folder / "log"), "first\nsecond\r\n");
+  EXPECT_EQ(folder.Names(), Strings{"log"});
+}
+
+TEST(MagicLinkTest, AnotherProcessesAppendingDescriptorIsAppendedTo) {
+  TempFolder folder;
+  WriteFile(folder / "log", "first\n");
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t holder = fork();
+  if (holder == 0) {
+    const int fd = open((folder / "log").c_str(), O_WRONLY | O_APPEND);
+    dup2(fd, 9);
+    (void)!write(ready[1], "x", 1);
+    pause();
+    _exit(0);
+  }
+  char x;
+  ASSERT_EQ(read(ready[0], &x, 1), 1);
+  EXPECT_EQ(ErrorOf("/proc/" + std::to_string(holder) + "/fd/9", {"second"}), "");
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  close(ready[0]);
+  close(ready[1]);
+  EXPECT_EQ(ReadFile(folder / "log"), "first\nsecond\r\n");
+  EXPECT_EQ(folder.Names(), Strings{"log"});
+}
+
+// --- Rewriting in place -------------------------------------------------------------
+
+TEST(InPlaceTest, TheTargetIsUntouchedUntilTheNewContentIsComplete) {
+  TempFolder folder;
+  const std::string path = folder / "out.set";
+  WriteFile(path, "old content");
+  ASSERT_EQ(link(path.c_str(), (folder / "other").c_str()), 0);
+  SetFileWriter writer(path);
+  writer.WriteLine(std::string(200000, 'x'));
+  EXPECT_EQ(ReadFile(path), "old content");  // a slow input leaves it whole meanwhile
+  writer.Commit();
+  EXPECT_EQ(ReadFile(folder / "other").size(), 200002u);
+  EXPECT_EQ(folder.Names(), (Strings{"other", "out.set"}));
+}
+
+// A small tmpfs, full before the new content has its room: the old file
+// stays whole, whether the new content's own copy or the reserved space is
+// what does not fit.
+TEST(InPlaceTest, AFullDiskLeavesTheOldFileWhole) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a tmpfs";
+  TempFolder folder;
+  const std::string disk = folder / "disk";
+  ASSERT_EQ(mkdir(disk.c_str(), 0755), 0);
+  if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=1m") != 0) {
+    GTEST_SKIP() << "cannot mount a tmpfs here";
+  }
+  const struct {
+    std::size_t oldSize, newSize;
+  } cases[] = {{600 * 1024, 500 * 1024}, {100 * 1024, 520 * 1024}};
+  for (const auto& c : cases) {
+    const std::string path = disk + "/out.set";
+    const std::string old(c.oldSize, 'o');
+    WriteFile(path, old);
+    ASSERT_EQ(link(path.c_str(), (disk + "/other").c_str()), 0);
+    EXPECT_EQ(ErrorOf(path, {std::string(c.newSize - 2, 'n')}), "I/O error 112.") << c.newSize;
+    EXPECT_TRUE(ReadFile(path) == old) << c.newSize;
+    unlink((disk + "/other").c_str());
+    unlink(path.c_str());
+  }
+  EXPECT_EQ(umount(disk.c_str()), 0);
 }
 
 }  // namespace

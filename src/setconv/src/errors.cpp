@@ -49,13 +49,13 @@ std::string InOutErrorText(int code) {
 
 InOutError InOutErrorFromErrno(int errnoValue) {
   if (const auto code = MappedCode(errnoValue)) {
-    return InOutError(*code, InOutErrorText(*code));
+    return InOutError(*code, InOutErrorText(*code), errnoValue);
   }
-  return InOutError(errnoValue, "I/O error " + std::to_string(errnoValue));
+  return InOutError(errnoValue, "I/O error " + std::to_string(errnoValue), errnoValue);
 }
 
 InOutError ReadErrorFromErrno(int errnoValue) {
-  if (errnoValue == ENOENT) return InOutError(2, InOutErrorText(2));
+  if (errnoValue == ENOENT) return InOutError(2, InOutErrorText(2), errnoValue);
   return InOutErrorFromErrno(errnoValue);
 }
 

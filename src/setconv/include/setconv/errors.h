@@ -14,14 +14,19 @@ class Error : public std::runtime_error {
 };
 
 // An input/output failure of the operating system. code() is the number the
-// user is shown ("I/O error 112"), already mapped from errno.
+// user is shown ("I/O error 112"), already mapped from errno; errnoValue()
+// the errno it came from, 0 when none, so that a program may add the
+// system's own description to a bare number.
 class InOutError : public Error {
  public:
-  InOutError(int code, const std::string& text) : Error(text), code_(code) {}
+  InOutError(int code, const std::string& text, int errnoValue = 0)
+      : Error(text), code_(code), errno_(errnoValue) {}
   int code() const noexcept { return code_; }
+  int errnoValue() const noexcept { return errno_; }
 
  private:
   int code_;
+  int errno_;
 };
 
 // Maps a Linux errno onto the error numbers our users know from the set

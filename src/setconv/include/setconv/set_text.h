@@ -51,10 +51,12 @@ SetLines ParseSetText(std::string_view text);
 void ParseSetText(std::string_view text, SetLines& lines);
 
 // Splits a set text into its set lines as the text arrives, in pieces of any
-// size, so that a paste and a stream through fixed buffers read the rules
-// the same way. A semicolon ends a field; double quotes are dropped; a field
-// that is still empty without them adds no line, any other becomes a line
-// trimmed of its blanks. The field after the last semicolon is never a line.
+// size. It holds a field until its semicolon: the window needs the lines
+// themselves; the converter, which needs only the file's bytes, streams
+// with SetTextConverter instead and holds none. A semicolon ends a field;
+// double quotes are dropped; a field that is still empty without them adds
+// no line, any other becomes a line trimmed of its blanks. The field after
+// the last semicolon is never a line.
 class SetTextSplitter {
  public:
   // Calls onLine(std::string_view) for every field that ends in chunk. The

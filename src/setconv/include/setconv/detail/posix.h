@@ -1,6 +1,7 @@
 #pragma once
 
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -15,26 +16,34 @@ namespace detail {
 
 // The system calls of the file writer, behind virtual functions so that a
 // test can make any one of them fail (the third write, a short write, the
-// flush to disk) without a full disk or a broken drive. Each keeps the POSIX
-// contract: -1 with errno set on failure. The base class makes the real
-// calls; a fake overrides the ones it wants to break.
+// flush to disk, a file system without unnamed files) without a full disk
+// or a broken drive. Each keeps the POSIX contract: -1 with errno set on
+// failure. The base class makes the real calls; a fake overrides the ones it
+// wants to break.
 class Posix {
  public:
   virtual ~Posix() = default;
 
-  virtual int Open(const char* path, int flags, mode_t mode);
+  virtual int Openat(int folder, const char* path, int flags, mode_t mode);
   virtual ssize_t Write(int fd, const void* data, std::size_t size);
+  virtual ssize_t Pread(int fd, void* data, std::size_t size, off_t offset);
+  virtual off_t Lseek(int fd, off_t offset, int whence);
   virtual int Fsync(int fd);
   virtual int Close(int fd);
-  virtual int Rename(const char* from, const char* to);
-  virtual int Unlink(const char* path);
+  virtual int Linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags);
+  virtual int Renameat(int fromFolder, const char* from, int toFolder, const char* to);
+  virtual int Unlinkat(int folder, const char* path, int flags);
   virtual int Ftruncate(int fd, off_t length);
+  virtual int Fallocate(int fd, int mode, off_t offset, off_t length);
   virtual int Fchmod(int fd, mode_t mode);
   virtual int Fchown(int fd, uid_t owner, gid_t group);
   virtual int Fstat(int fd, struct stat* status);
-  virtual int Stat(const char* path, struct stat* status);
-  virtual int Lstat(const char* path, struct stat* status);
-  virtual ssize_t Readlink(const char* path, char* buffer, std::size_t size);
+  virtual int Fstatat(int folder, const char* path, struct stat* status, int flags);
+  virtual int Fstatfs(int fd, struct statfs* status);
+  virtual ssize_t Readlinkat(int folder, const char* path, char* buffer, std::size_t size);
+  virtual ssize_t Flistxattr(int fd, char* names, std::size_t size);
+  virtual ssize_t Fgetxattr(int fd, const char* name, void* value, std::size_t size);
+  virtual int Fsetxattr(int fd, const char* name, const void* value, std::size_t size, int flags);
 };
 
 // The real system calls.
