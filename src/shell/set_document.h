@@ -76,6 +76,10 @@ class TSetDocument : public QObject {
   explicit TSetDocument(QObject* parent = nullptr);
   ~TSetDocument() override;
 
+  // Throws setconv::Error, in the words the user reads, when a text of that
+  // many characters would pass kMaxLength.
+  static void CheckFits(qsizetype length);
+
   // The Qt document, for the editor that shows it.
   QTextDocument* TextDocument() const { return document_; }
 
@@ -162,11 +166,6 @@ class TSetDocument : public QObject {
 
  private:
   class TLoadUndo;
-
-  // Throws setconv::Error when a text of that many characters would pass
-  // kMaxLength.
-  static void CheckFits(qsizetype length);
-  friend class TSetText;
 
   // What the block shows, with the stand-ins read back.
   static QString BlockText(const QTextBlock& block);

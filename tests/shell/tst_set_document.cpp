@@ -265,8 +265,8 @@ void TestSetDocument::tooLargeSetIsToldInRussian_data() {
 void TestSetDocument::tooLargeSetIsToldInRussian() {
   QFETCH(qsizetype, length);
   QFETCH(QString, count);
-  TSetDocument document;
-  QCOMPARE(ErrorOf([&] { document.LoadText(QString(length, u'x')); }),
+  TSetDocument::CheckFits(TSetDocument::kMaxLength);
+  QCOMPARE(ErrorOf([&] { TSetDocument::CheckFits(length); }),
            "Сет не помещается в редактор: ему нужно " + count +
                ", а редактор вмещает не больше 16\u00A0777\u00A0215");
 }
