@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The whole converter process against tr on the same 16 MiB input, in one
 // run: pellamar-convert < in > out beside tr ';' '\n' < in > out, best of
 // several rounds each, with the converter's peak memory.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The window's two commands on the largest set the editor holds, against
 // what Qt itself needs for the same work, measured in the same run:
 //   paste: the paste command into the shown editor, against the editor's own

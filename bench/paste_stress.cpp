@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Hostile and huge clipboard texts through the shown window, each case in a
 // process of its own so that its peak memory is its own: the time of every
 // step that keeps the event loop from running (the paste, the first paint,

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Throughput of the splitting and the writing on a 16 MiB set text.
 
 #include <benchmark/benchmark.h>

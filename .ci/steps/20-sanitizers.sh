@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # All tests again, the window's included, under AddressSanitizer and
 # UndefinedBehaviorSanitizer.
 set -euo pipefail

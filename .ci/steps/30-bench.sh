@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Prints the speed figures (never fails on them: the machine is shared).
 set -euo pipefail
 cd "$(dirname "$0")/../.."

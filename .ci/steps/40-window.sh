@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The window under a real X server: the tests of label x11 but the end-to-end
 # ones, each in the CTest fixture's Xvfb (tests/CMakeLists.txt); then the
 # program started, screenshots of it maximized and restored, its exit by the

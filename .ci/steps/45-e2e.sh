@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The paste and write commands under a real X server: the end-to-end tests
 # of label x11, in the CTest fixture's Xvfb: the whole road with the mouse
 # (paste_and_write.sh), with the keyboard alone (keyboard_only.sh) and over

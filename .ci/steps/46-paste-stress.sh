@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Hostile and huge clipboard texts through the window: each step's time and
 # the peak memory (bench/paste_stress). Fails only if a case does not run
 # to its end; the figures themselves never fail the step: the machine is

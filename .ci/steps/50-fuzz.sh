@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the libFuzzer targets with clang and runs each for a bounded time
 # from the checked-in seeds. A crash, a sanitizer report, a leak, a hang or a
 # broken property fails the step; the input that did it is printed.

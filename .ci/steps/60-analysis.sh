@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Static analysis of src/: clang-tidy with the checked-in .clang-tidy, then
 # cppcheck. Any finding of either fails the step.
 set -euo pipefail

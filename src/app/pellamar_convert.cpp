@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // pellamar-convert: the whole job from set text to set file, without a
 // window: what the desktop program writes when the user changes nothing in
 // the editor, byte for byte for every UTF-8 text. The converter keeps every

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "progress_bar.h"
 
 TProgressBar::TProgressBar(QWidget* parent) : QProgressBar(parent) {

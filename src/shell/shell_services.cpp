@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "shell_services.h"
 
 #include "platform/desktop_clipboard.h"

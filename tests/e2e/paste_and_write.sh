@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The whole road under a real X server, as a user takes it: another program
 # puts a set on the clipboard (xclip), the user clicks the paste button,
 # then the write button, types a path into the file chooser and presses

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A private X session for the checks that need a real X server, sourced by
 # the CI steps: Xvfb, then start_window_manager when a check needs one.
 # Defines wait_for, and stops what it started when the shell exits.

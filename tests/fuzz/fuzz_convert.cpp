@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Holds the converter's whole path from set text to set file bytes to the
 // naive reference: in memory, streamed in pieces of any size (also through
 // a tiny output buffer, where every field is cut across reads and the last

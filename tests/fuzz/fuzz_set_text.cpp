@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Holds IsSetText and ParseSetText to the rules every set line keeps and to
 // the naive splitter of reference.h.
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // pellamar-convert as a user runs it: arguments, exit status, both streams.
 
 #include <fcntl.h>

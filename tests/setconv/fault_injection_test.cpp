@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Every failing system call on the write path, made to fail on purpose.
 
 #include <dirent.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The paste and write commands of the window, with fakes for the clipboard,
 // the file chooser and the message boxes, and real files.
 #include <memory>

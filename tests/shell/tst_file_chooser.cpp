@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Qt's file dialog as the write command's chooser, driven as a user would:
 // a name typed into its file-name field and Enter.
 #include <functional>

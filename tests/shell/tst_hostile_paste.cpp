@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Hostile and huge clipboard texts pasted into the shown window and written
 // out: the editor's limit to the character, a million fields, giant fields
 // and the editing of such a line, control bytes, invalid UTF-8 and NUL.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The set editor as the user meets it: what typing, pasting, copying and
 // undoing leave in its lines, how a stand-in shows, and what a screen
 // reader reads. The document's own line model is tst_set_document's.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The clipboard against a real X server, with owners of every kind: another
 // program (xclip, with each text format alone), this program, none, and
 // owners that misbehave (x11_clipboard_owner: deaf, silent after listing

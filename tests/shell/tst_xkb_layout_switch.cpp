@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The keyboard-layout switch against a real X server. Run it under
 // "Xvfb -noreset": a plain Xvfb resets when its last client leaves and
 // forgets the keymap that setxkbmap gave it.

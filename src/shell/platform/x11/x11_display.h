@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 // Declares Display as Xlib does, without Xlib's macros, which Qt's headers

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "platform/x11/xkb_layout_switch.h"
 
 #include <memory>
