@@ -80,8 +80,8 @@ void WriteBlocks(const QTextDocument& document, const QString& fileName) {
 
 void Report(const char* what, double ours, double qt, double goal) {
   const double ratio = ours / qt;
-  std::printf("%-6s %8.0f ms   Qt alone %8.0f ms   ratio %.2f (goal at most %.1f: %s)\n",
-              what, ours, qt, ratio, goal, ratio <= goal ? "met" : "MISSED");
+  std::printf("%-6s %8.0f ms   Qt alone %8.0f ms   ratio %.2f (goal at most %.1f: %s)\n", what,
+              ours, qt, ratio, goal, ratio <= goal ? "met" : "MISSED");
 }
 
 }  // namespace

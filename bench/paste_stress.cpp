@@ -108,8 +108,8 @@ class TSteps {
     WaitUntilIdle();
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     const double peak = double(StatusKiB("VmHWM") - start_) * 1024;
-    std::printf("  %-12s %7.0f ms   peak growth so far %6.1f MiB, %5.1f times the text\n", what,
-                ms, peak / (1 << 20), peak / textSize_);
+    std::printf("  %-12s %7.0f ms   peak growth so far %6.1f MiB, %5.1f times the text\n", what, ms,
+                peak / (1 << 20), peak / textSize_);
     std::fflush(stdout);
   }
 

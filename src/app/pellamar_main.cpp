@@ -13,8 +13,8 @@
 #include <QtGlobal>
 
 #include "application.h"
-#include "platform/qt/message_boxes.h"
 #include "frm_set.h"
+#include "platform/qt/message_boxes.h"
 
 namespace {
 

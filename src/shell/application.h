@@ -16,8 +16,7 @@ class TGuardedApplication : public QApplication {
   Q_OBJECT
 
  public:
-  TGuardedApplication(int& argc, char** argv,
-                      std::shared_ptr<TMessageBoxes> boxes);
+  TGuardedApplication(int& argc, char** argv, std::shared_ptr<TMessageBoxes> boxes);
 
   bool notify(QObject* receiver, QEvent* event) override;
 

@@ -15,9 +15,7 @@ QString ApplicationTitle(const QString& programPath) {
   return name.left(1) + name.mid(1).toLower();
 }
 
-QString ApplicationTitle() {
-  return ApplicationTitle(QCoreApplication::applicationFilePath());
-}
+QString ApplicationTitle() { return ApplicationTitle(QCoreApplication::applicationFilePath()); }
 
 QString CurrentErrorText() {
   try {
@@ -29,8 +27,7 @@ QString CurrentErrorText() {
   }
 }
 
-void ShowErrorText(TMessageBoxes& boxes, QWidget* parent,
-                   const QString& text) noexcept {
+void ShowErrorText(TMessageBoxes& boxes, QWidget* parent, const QString& text) noexcept {
   try {
     boxes.ShowError(parent, ApplicationTitle(), text);
   } catch (...) {

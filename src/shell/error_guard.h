@@ -21,8 +21,7 @@ QString CurrentErrorText();
 
 // Shows a text in the standard error box. Never throws: it is the last stop
 // of an error.
-void ShowErrorText(TMessageBoxes& boxes, QWidget* parent,
-                   const QString& text) noexcept;
+void ShowErrorText(TMessageBoxes& boxes, QWidget* parent, const QString& text) noexcept;
 
 // Shows the exception being handled in the standard error box; call it only
 // from inside a catch block.
@@ -32,8 +31,7 @@ void ShowCurrentError(TMessageBoxes& boxes, QWidget* parent) noexcept;
 // standard error box, after which the program goes on: no exception may
 // cross Qt's event loop.
 template <class Handler>
-void RunGuarded(TMessageBoxes& boxes, QWidget* parent,
-                Handler&& handler) noexcept {
+void RunGuarded(TMessageBoxes& boxes, QWidget* parent, Handler&& handler) noexcept {
   try {
     std::forward<Handler>(handler)();
   } catch (...) {

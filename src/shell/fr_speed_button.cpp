@@ -2,9 +2,9 @@
 
 #include "fr_speed_button.h"
 
+#include <qdrawutil.h>
 #include <QEnterEvent>
 #include <QPainter>
-#include <qdrawutil.h>
 
 #include "dpi_scale.h"
 #include "svg_picture.h"
@@ -46,8 +46,7 @@ QImage DisabledPicture(const QImage& picture, QColor grey) {
     for (int x = 0; x < shape.width(); ++x) {
       const QRgb pixel = line[x];
       const bool black = (pixel & RGB_MASK) == 0 && qAlpha(pixel) > 0;
-      line[x] = black ? qRgba(qRed(shade), qGreen(shade), qBlue(shade),
-                              qAlpha(pixel))
+      line[x] = black ? qRgba(qRed(shade), qGreen(shade), qBlue(shade), qAlpha(pixel))
                       : qRgba(0, 0, 0, 0);
     }
   }
@@ -83,26 +82,18 @@ QSize TfrSpeedButton::CaptionSize() const {
 TfrSpeedButton::TPlacement TfrSpeedButton::Place() const {
   const QSize picture = PictureSize();
   const QSize caption = CaptionSize();
-  const int spacing =
-      picture.isEmpty() || text().isEmpty() ? 0 : ScaleFrom96(*this, kSpacingAt96);
+  const int spacing = picture.isEmpty() || text().isEmpty() ? 0 : ScaleFrom96(*this, kSpacingAt96);
   TPlacement placement;
   if (layout_ == TGlyphLayout::Top) {
-    const int top =
-        (height() - picture.height() - spacing - caption.height()) / 2;
-    placement.Picture = QRect(QPoint((width() - picture.width()) / 2, top),
-                              picture);
+    const int top = (height() - picture.height() - spacing - caption.height()) / 2;
+    placement.Picture = QRect(QPoint((width() - picture.width()) / 2, top), picture);
     placement.Caption =
-        QRect(QPoint((width() - caption.width()) / 2,
-                     top + picture.height() + spacing),
-              caption);
+        QRect(QPoint((width() - caption.width()) / 2, top + picture.height() + spacing), caption);
   } else {
     const int left = (width() - caption.width() - spacing - picture.width()) / 2;
-    placement.Caption =
-        QRect(QPoint(left, (height() - caption.height()) / 2), caption);
+    placement.Caption = QRect(QPoint(left, (height() - caption.height()) / 2), caption);
     placement.Picture =
-        QRect(QPoint(left + caption.width() + spacing,
-                     (height() - picture.height()) / 2),
-              picture);
+        QRect(QPoint(left + caption.width() + spacing, (height() - picture.height()) / 2), picture);
   }
   return placement;
 }

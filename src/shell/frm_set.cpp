@@ -46,9 +46,7 @@ Layout* PanelLayout(QWidget* panel) {
   return layout;
 }
 
-QString RefusedSetText() {
-  return QStringLiteral("Неправильные данные \r\nв буфере обмена");
-}
+QString RefusedSetText() { return QStringLiteral("Неправильные данные \r\nв буфере обмена"); }
 
 QString SetWrittenText(const QString& fileName) {
   return QStringLiteral("Сет записан в файл \r\n") + fileName;
@@ -56,19 +54,16 @@ QString SetWrittenText(const QString& fileName) {
 
 // Qt takes a plain widget for a part of a window even when it is the
 // window; a screen reader must find the program's window as one.
-QAccessibleInterface* WindowAccessible(const QString& className,
-                                       QObject* object) {
+QAccessibleInterface* WindowAccessible(const QString& className, QObject* object) {
   if (className != QLatin1String("TfrmSet") || !object->isWidgetType()) {
     return nullptr;
   }
-  return new QAccessibleWidget(static_cast<QWidget*>(object),
-                               QAccessible::Window);
+  return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
 }
 
 // What the button does and its key, as its tooltip says it.
 QString CommandTip(const QString& what, const QKeySequence& key) {
-  return QStringLiteral("%1 (%2)").arg(what,
-                                       key.toString(QKeySequence::NativeText));
+  return QStringLiteral("%1 (%2)").arg(what, key.toString(QKeySequence::NativeText));
 }
 
 }  // namespace
@@ -116,8 +111,7 @@ void TfrmSet::CreateControls() {
 
   frsbExit = new TfrSpeedButton(Panel2);
   frsbExit->setObjectName(QStringLiteral("frsbExit"));
-  frsbExit->setGeometry(ScaleFrom96(42), ScaleFrom96(1), ScaleFrom96(140),
-                        ScaleFrom96(31));
+  frsbExit->setGeometry(ScaleFrom96(42), ScaleFrom96(1), ScaleFrom96(140), ScaleFrom96(31));
   frsbExit->setText(QStringLiteral("Выход      "));
   frsbExit->SetPicture(QStringLiteral(":/icons/exit.svg"), QSize(32, 32));
   frsbExit->SetLayout(TGlyphLayout::Right);
@@ -135,8 +129,7 @@ void TfrmSet::CreateControls() {
   SaveSetDialog = new TOpenDialog(services_.FileChooser, this);
   SaveSetDialog->setObjectName(QStringLiteral("SaveSetDialog"));
   SaveSetDialog->SetTitle(QStringLiteral("Выбор имени *.set файла"));
-  SaveSetDialog->SetFilter(
-      QStringLiteral("Set файлы|*.set|TXT файлы|*.txt|Все файлы|*.*"));
+  SaveSetDialog->SetFilter(QStringLiteral("Set файлы|*.set|TXT файлы|*.txt|Все файлы|*.*"));
   SaveSetDialog->SetDefaultExt(QStringLiteral("*.set"));
 
   Panel3 = new TPanel(TabSheet2);
@@ -152,21 +145,18 @@ void TfrmSet::CreateControls() {
 
   frsbWriteSet = new TfrSpeedButton(Panel4);
   frsbWriteSet->setObjectName(QStringLiteral("frsbWriteSet"));
-  frsbWriteSet->setGeometry(ScaleFrom96(21), ScaleFrom96(115), ScaleFrom96(147),
-                            ScaleFrom96(90));
+  frsbWriteSet->setGeometry(ScaleFrom96(21), ScaleFrom96(115), ScaleFrom96(147), ScaleFrom96(90));
   frsbWriteSet->setText(QStringLiteral("Записать *.set файл"));
-  frsbWriteSet->SetPicture(QStringLiteral(":/icons/write-set.svg"),
-                           QSize(24, 24));
+  frsbWriteSet->SetPicture(QStringLiteral(":/icons/write-set.svg"), QSize(24, 24));
   frsbWriteSet->SetLayout(TGlyphLayout::Top);
   frsbWriteSet->setEnabled(false);
 
   frsbCopyFromClip = new TfrSpeedButton(Panel4);
   frsbCopyFromClip->setObjectName(QStringLiteral("frsbCopyFromClip"));
-  frsbCopyFromClip->setGeometry(ScaleFrom96(21), ScaleFrom96(12),
-                                ScaleFrom96(150), ScaleFrom96(90));
+  frsbCopyFromClip->setGeometry(ScaleFrom96(21), ScaleFrom96(12), ScaleFrom96(150),
+                                ScaleFrom96(90));
   frsbCopyFromClip->setText(QStringLiteral("Вставить сет из буфера"));
-  frsbCopyFromClip->SetPicture(QStringLiteral(":/icons/paste-set.svg"),
-                               QSize(24, 24));
+  frsbCopyFromClip->SetPicture(QStringLiteral(":/icons/paste-set.svg"), QSize(24, 24));
   frsbCopyFromClip->SetLayout(TGlyphLayout::Top);
 
   Panel5 = new TPanel(Panel4, TBevel::Lowered, TBevel::Raised);
@@ -192,11 +182,9 @@ void TfrmSet::KeepCommandColumnWhole() {
   // The buttons sit at fixed places in the column, outside its layout, so
   // the layout alone would let the progress panel slide over them; through
   // the layouts this also becomes the window's minimum size.
-  const int buttonsBottom = qMax(frsbCopyFromClip->geometry().bottom(),
-                                 frsbWriteSet->geometry().bottom()) +
-                            1;
-  Panel4->setMinimumHeight(buttonsBottom + Panel5->minimumHeight() +
-                           Panel4->BevelsWidth());
+  const int buttonsBottom =
+      qMax(frsbCopyFromClip->geometry().bottom(), frsbWriteSet->geometry().bottom()) + 1;
+  Panel4->setMinimumHeight(buttonsBottom + Panel5->minimumHeight() + Panel4->BevelsWidth());
 }
 
 void TfrmSet::PlaceCentred() {
@@ -208,18 +196,16 @@ void TfrmSet::PlaceCentred() {
     return;
   }
   const QRect available = screen->availableGeometry();
-  QRect placed = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter,
-                                     normalSize, available);
+  QRect placed = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, normalSize, available);
   // A screen smaller than the window: keep its top-left corner, and so its
   // title bar, on the screen.
-  placed.moveTopLeft(QPoint(qMax(placed.left(), available.left()),
-                            qMax(placed.top(), available.top())));
+  placed.moveTopLeft(
+      QPoint(qMax(placed.left(), available.left()), qMax(placed.top(), available.top())));
   setGeometry(placed);
 }
 
 void TfrmSet::ConnectHandlers() {
-  connect(frsbExit, &QAbstractButton::clicked, this,
-          [this] { Guarded(&TfrmSet::frsbExitClick); });
+  connect(frsbExit, &QAbstractButton::clicked, this, [this] { Guarded(&TfrmSet::frsbExitClick); });
   connect(frsbCopyFromClip, &QAbstractButton::clicked, this,
           [this] { Guarded(&TfrmSet::frsbPasteClick); });
   connect(frsbWriteSet, &QAbstractButton::clicked, this,
@@ -238,8 +224,7 @@ void TfrmSet::CreateCommandKeys() {
        QStringLiteral("Вставить сет из буфера обмена")},
       {frsbWriteSet, QKeySequence(Qt::CTRL | Qt::Key_S),
        QStringLiteral("Записать сет в *.set файл")},
-      {frsbExit, QKeySequence(Qt::CTRL | Qt::Key_Q),
-       QStringLiteral("Выйти из программы")},
+      {frsbExit, QKeySequence(Qt::CTRL | Qt::Key_Q), QStringLiteral("Выйти из программы")},
   };
   for (const auto& command : commands) {
     auto* shortcut = new QShortcut(command.Key, this);
@@ -247,8 +232,7 @@ void TfrmSet::CreateCommandKeys() {
     shortcut->setAutoRepeat(false);
     // click() does nothing while the button is disabled, so the key runs
     // the command exactly when the button would.
-    connect(shortcut, &QShortcut::activated, command.Button,
-            &QAbstractButton::click);
+    connect(shortcut, &QShortcut::activated, command.Button, &QAbstractButton::click);
     command.Button->setToolTip(CommandTip(command.What, command.Key));
   }
 }
@@ -310,8 +294,7 @@ std::optional<TSetText> TfrmSet::ClipboardSetText() {
 void TfrmSet::frsbWriteSetClick() {
   if (SaveSetDialog->Execute(this)) {
     WriteSetTo(SaveSetDialog->FileName());
-    services_.MessageBoxes->ShowInformation(
-        this, SetWrittenText(SaveSetDialog->FileName()));
+    services_.MessageBoxes->ShowInformation(this, SetWrittenText(SaveSetDialog->FileName()));
   }
   pbWriteFile->SetPosition(0);
 }

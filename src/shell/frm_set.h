@@ -26,8 +26,7 @@ class TfrmSet : public QWidget {
   Q_OBJECT
 
  public:
-  explicit TfrmSet(TShellServices services = RealShellServices(),
-                   QWidget* parent = nullptr);
+  explicit TfrmSet(TShellServices services = RealShellServices(), QWidget* parent = nullptr);
   ~TfrmSet() override;
 
   // The window's size when it is not maximized, at 96 dots per inch.

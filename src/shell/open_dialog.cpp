@@ -16,8 +16,7 @@ QString BareSuffix(const QString& ext) {
 
 }  // namespace
 
-TOpenDialog::TOpenDialog(std::shared_ptr<TFileChooser> chooser,
-                         QObject* owner)
+TOpenDialog::TOpenDialog(std::shared_ptr<TFileChooser> chooser, QObject* owner)
     : QObject(owner), chooser_(std::move(chooser)) {}
 
 QStringList TOpenDialog::NameFilters(const QString& filter) {

@@ -2,14 +2,13 @@
 
 #include "panel.h"
 
-#include <QPainter>
 #include <qdrawutil.h>
+#include <QPainter>
 
 namespace {
 
 // Draws a bevel on the rectangle's edge and returns what it leaves inside.
-QRect DrawBevel(QPainter& painter, const QPalette& palette, QRect rect,
-                TBevel bevel) {
+QRect DrawBevel(QPainter& painter, const QPalette& palette, QRect rect, TBevel bevel) {
   if (bevel == TBevel::None) return rect;
   qDrawShadePanel(&painter, rect, palette, bevel == TBevel::Lowered, 1);
   return rect.adjusted(1, 1, -1, -1);
@@ -25,9 +24,7 @@ TPanel::TPanel(QWidget* parent, TBevel outer, TBevel inner)
   setContentsMargins(bevels, bevels, bevels, bevels);
 }
 
-int TPanel::BevelsWidth() const {
-  return (outer_ != TBevel::None) + (inner_ != TBevel::None);
-}
+int TPanel::BevelsWidth() const { return (outer_ != TBevel::None) + (inner_ != TBevel::None); }
 
 void TPanel::paintEvent(QPaintEvent*) {
   QPainter painter(this);

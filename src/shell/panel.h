@@ -13,8 +13,7 @@ class TPanel : public QWidget {
   Q_OBJECT
 
  public:
-  explicit TPanel(QWidget* parent, TBevel outer = TBevel::None,
-                  TBevel inner = TBevel::None);
+  explicit TPanel(QWidget* parent, TBevel outer = TBevel::None, TBevel inner = TBevel::None);
 
   // The width that the bevels take from each side.
   int BevelsWidth() const;

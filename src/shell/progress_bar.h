@@ -23,8 +23,7 @@ class TProgressBar : public QProgressBar, public setconv::RangedProgress {
 
   // The value on the scale 0 to kScale for a range and position: empty
   // below the minimum, full at the maximum and above.
-  static int ScaledPosition(std::int64_t min, std::int64_t max,
-                            std::int64_t position);
+  static int ScaledPosition(std::int64_t min, std::int64_t max, std::int64_t position);
 
  protected:
   void Changed() override;

@@ -58,8 +58,8 @@ std::size_t DecodeRunEnd(std::string_view utf8, std::size_t from) {
 // character of its field.
 template <class Use>
 void ForEachDecodedRun(std::string_view utf8, Use&& use) {
-  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
-                                                   QStringDecoder::Flag::ConvertInitialBom);
+  QStringDecoder decoder(QStringDecoder::Utf8,
+                         QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
   QString run;
   for (std::size_t from = 0, end = 0; from < utf8.size(); from = end) {
     end = DecodeRunEnd(utf8, from);
@@ -150,9 +150,7 @@ void TSetText::CheckFits() const {
 }
 
 TSetDocument::TSetDocument(QObject* parent)
-    : QObject(parent),
-      document_(new QTextDocument(this)),
-      standIns_(new TStandInHandler(this)) {
+    : QObject(parent), document_(new QTextDocument(this)), standIns_(new TStandInHandler(this)) {
   document_->setDocumentLayout(new QPlainTextDocumentLayout(document_));
   document_->documentLayout()->registerHandler(TStandInHandler::kObjectType, standIns_);
   document_->setUndoRedoEnabled(true);
@@ -265,8 +263,8 @@ QString TSetDocument::Text(qsizetype from, qsizetype to) const {
 
 QString TSetDocument::TextBetween(int start, int end) const {
   QString text;
-  for (QTextBlock block = document_->findBlock(start);
-       block.isValid() && block.position() <= end; block = block.next()) {
+  for (QTextBlock block = document_->findBlock(start); block.isValid() && block.position() <= end;
+       block = block.next()) {
     if (block.position() > start && !ContinuesLine(block)) text += u'\n';
     const QString line = BlockText(block);
     const int from = std::max(start - block.position(), 0);
@@ -407,9 +405,8 @@ void TSetDocument::ReplaceAll(QByteArrayView utf8) {
 }
 
 bool TSetDocument::NeedsOwnInsert(const QString& text) {
-  return std::any_of(text.begin(), text.end(), [](QChar c) {
-    return c == u'\n' || c == u'\r' || NeedsStandIn(c);
-  });
+  return std::any_of(text.begin(), text.end(),
+                     [](QChar c) { return c == u'\n' || c == u'\r' || NeedsStandIn(c); });
 }
 
 void TSetDocument::Insert(QTextCursor& cursor, const QString& input) {
@@ -481,15 +478,13 @@ void TSetDocument::StepOverPieceEdges(QTextCursor& cursor, bool backwards) const
 }
 
 TSetDocument::TUtf8Lines::TUtf8Lines(const TSetDocument& document)
-    : document_(document),
-      text_(document.document_->toRawText()),
-      count_(document.LineCount()) {
+    : document_(document), text_(document.document_->toRawText()), count_(document.LineCount()) {
   ends_.reserve(count_);
   if (document.pieces_) {
     // A piece's edge ends no line.
     qsizetype end = -1;
-    for (QTextBlock block = document.document_->begin();
-         block.isValid() && ends_.size() < count_; block = block.next()) {
+    for (QTextBlock block = document.document_->begin(); block.isValid() && ends_.size() < count_;
+         block = block.next()) {
       end += block.length();
       if (!ContinuesLine(block.next())) ends_.push_back(end);
     }

@@ -7,9 +7,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
-#include <QMenu>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QTextCursor>
 
@@ -130,8 +130,8 @@ void TSetEditor::keyPressEvent(QKeyEvent* event) {
     }
   }
   if (!isReadOnly()) {
-    const bool backspace = event->key() == Qt::Key_Backspace &&
-                           !(event->modifiers() & ~Qt::ShiftModifier);
+    const bool backspace =
+        event->key() == Qt::Key_Backspace && !(event->modifiers() & ~Qt::ShiftModifier);
     if (backspace || event->matches(QKeySequence::Delete)) {
       QTextCursor cursor = textCursor();
       setDocument_->StepOverPieceEdges(cursor, backspace);

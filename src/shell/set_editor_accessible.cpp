@@ -117,9 +117,7 @@ class TSetEditorAccessible : public QAccessibleWidget,
   // QAccessibleEditableTextInterface
 
   void deleteText(int start, int end) override { replaceText(start, end, QString()); }
-  void insertText(int offset, const QString& text) override {
-    replaceText(offset, offset, text);
-  }
+  void insertText(int offset, const QString& text) override { replaceText(offset, offset, text); }
   void replaceText(int start, int end, const QString& text) override {
     if (Editor().isReadOnly()) return;
     QTextCursor cursor = CursorAt(start, end);

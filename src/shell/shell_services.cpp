@@ -4,8 +4,8 @@
 
 #include "platform/desktop_clipboard.h"
 #include "platform/platform_services.h"
-#include "platform/qt/message_boxes.h"
 #include "platform/qt/file_chooser.h"
+#include "platform/qt/message_boxes.h"
 
 TShellServices RealShellServices() {
   TShellServices services;

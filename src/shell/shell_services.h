@@ -53,8 +53,7 @@ class TFileChooser {
  public:
   virtual ~TFileChooser() = default;
   // Empty when the user cancels.
-  virtual std::optional<TChosenFile> Choose(QWidget* parent,
-                                            const TFileChoice& choice) = 0;
+  virtual std::optional<TChosenFile> Choose(QWidget* parent, const TFileChoice& choice) = 0;
 };
 
 // The modal message boxes: the program's information box and the standard
@@ -63,8 +62,7 @@ class TMessageBoxes {
  public:
   virtual ~TMessageBoxes() = default;
   virtual void ShowInformation(QWidget* parent, const QString& text) = 0;
-  virtual void ShowError(QWidget* parent, const QString& title,
-                         const QString& text) = 0;
+  virtual void ShowError(QWidget* parent, const QString& title, const QString& text) = 0;
 };
 
 struct TShellServices {

@@ -26,8 +26,7 @@ QString Label(const QTextFormat& format) {
 
 QFont LabelFont(const QTextDocument& document) {
   QFont font = document.defaultFont();
-  font.setPointSizeF(font.pointSizeF() > 0 ? font.pointSizeF() * kLabelScale
-                                           : 7);
+  font.setPointSizeF(font.pointSizeF() > 0 ? font.pointSizeF() * kLabelScale : 7);
   if (font.pixelSize() > 0) {
     font.setPixelSize(qMax(1, qRound(font.pixelSize() * kLabelScale)));
   }
@@ -38,8 +37,8 @@ QFont LabelFont(const QTextDocument& document) {
 
 bool NeedsStandIn(QChar c) {
   const char16_t u = c.unicode();
-  return u == QChar::ParagraphSeparator || u == QChar::LineSeparator ||
-         u == kBeginningOfFrame || u == kEndOfFrame;
+  return u == QChar::ParagraphSeparator || u == QChar::LineSeparator || u == kBeginningOfFrame ||
+         u == kEndOfFrame;
 }
 
 QTextCharFormat StandInFormat(QChar standsFor) {
@@ -57,17 +56,14 @@ char16_t StandInFor(const QTextCharFormat& format) {
   return char16_t(format.intProperty(kStandsForProperty));
 }
 
-QSizeF TStandInHandler::intrinsicSize(QTextDocument* document, int,
-                                      const QTextFormat& format) {
+QSizeF TStandInHandler::intrinsicSize(QTextDocument* document, int, const QTextFormat& format) {
   const QFontMetricsF label(LabelFont(*document));
   const QFontMetricsF text(document->defaultFont());
-  return QSizeF(label.horizontalAdvance(Label(format)) + 2 * kPadding,
-                text.height());
+  return QSizeF(label.horizontalAdvance(Label(format)) + 2 * kPadding, text.height());
 }
 
-void TStandInHandler::drawObject(QPainter* painter, const QRectF& rect,
-                                 QTextDocument* document, int,
-                                 const QTextFormat& format) {
+void TStandInHandler::drawObject(QPainter* painter, const QRectF& rect, QTextDocument* document,
+                                 int, const QTextFormat& format) {
   const QColor grey = QGuiApplication::palette().color(QPalette::PlaceholderText);
   painter->save();
   painter->setPen(grey);

@@ -31,7 +31,6 @@ class TStandInHandler : public QObject, public QTextObjectInterface {
 
   QSizeF intrinsicSize(QTextDocument* document, int positionInDocument,
                        const QTextFormat& format) override;
-  void drawObject(QPainter* painter, const QRectF& rect,
-                  QTextDocument* document, int positionInDocument,
-                  const QTextFormat& format) override;
+  void drawObject(QPainter* painter, const QRectF& rect, QTextDocument* document,
+                  int positionInDocument, const QTextFormat& format) override;
 };

@@ -20,8 +20,8 @@ QIcon ProgramIcon() {
   // minimal installation may lack.
   QIcon icon;
   for (const int side : {16, 22, 24, 32, 48, 64, 128, 256}) {
-    icon.addPixmap(QPixmap::fromImage(RenderSvgPicture(
-        QString::fromLatin1(kProgramIconResource), QSize(side, side))));
+    icon.addPixmap(QPixmap::fromImage(
+        RenderSvgPicture(QString::fromLatin1(kProgramIconResource), QSize(side, side))));
   }
   return icon;
 }

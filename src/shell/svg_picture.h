@@ -14,5 +14,4 @@ QImage RenderSvgPicture(const QString& resource, QSize pixelSize);
 // The program's icon, a magnifying glass over sheets ruled in a red grid.
 QIcon ProgramIcon();
 
-inline constexpr char kProgramIconResource[] =
-    ":/icons/io.github.pellamar.Pellamar.svg";
+inline constexpr char kProgramIconResource[] = ":/icons/io.github.pellamar.Pellamar.svg";

@@ -136,8 +136,7 @@ void CheckStreams(std::string_view text, const std::string& expected, std::size_
 void CheckEditorLines(const std::vector<std::string>& setLines) {
   for (const std::string& setLine : setLines) {
     std::vector<std::string> pieces;
-    setconv::ForEachEditorLine(setLine,
-                               [&](std::string_view line) { pieces.emplace_back(line); });
+    setconv::ForEachEditorLine(setLine, [&](std::string_view line) { pieces.emplace_back(line); });
     Require(pieces == pellamar::fuzz::ReferenceEditorLines(setLine),
             "a set line breaks into the editor lines the reference makes");
   }
@@ -161,13 +160,13 @@ void CheckWrittenFile(const std::vector<std::string>& lines, const std::string& 
 // inside the input's own lines that follows from the input; after them a
 // line longer than the buffer goes around it, and the input's lines follow
 // once more into the emptied buffer.
-void CheckLongFile(const std::vector<std::string>& lines, std::string_view once,
-                   std::size_t cut) {
+void CheckLongFile(const std::vector<std::string>& lines, std::string_view once, std::size_t cut) {
   constexpr std::size_t kBuffer = 64 * 1024;
   static const std::string fillers(kBuffer, 'f');
   static const std::string longLines(kBuffer + 8, 'g');
   const std::size_t fill = kBuffer - cut % (once.size() + 1);
-  const std::string_view filler = std::string_view(fillers).substr(0, std::max<std::size_t>(fill, 3) - 2);
+  const std::string_view filler =
+      std::string_view(fillers).substr(0, std::max<std::size_t>(fill, 3) - 2);
   const std::string_view longLine = std::string_view(longLines).substr(0, kBuffer + 1 + cut % 7);
 
   std::vector<std::string_view> all{filler};
@@ -177,8 +176,8 @@ void CheckLongFile(const std::vector<std::string>& lines, std::string_view once,
   std::string_view written = WriteAndRead(std::move(all), false);
 
   bool same = written.size() == filler.size() + longLine.size() + 4 + 2 * once.size();
-  for (const std::string_view part : {filler, std::string_view("\r\n"), once, longLine,
-                                      std::string_view("\r\n"), once}) {
+  for (const std::string_view part :
+       {filler, std::string_view("\r\n"), once, longLine, std::string_view("\r\n"), once}) {
     same = same && written.starts_with(part);
     written.remove_prefix(std::min(part.size(), written.size()));
   }
@@ -203,7 +202,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           "ConvertSetText accepts exactly the texts that begin with the marker");
   Require(accepted || file.empty(), "a refused text gives no bytes");
 
-  const std::string text = accepted ? std::string(input) : std::string(kMarker) + std::string(input);
+  const std::string text =
+      accepted ? std::string(input) : std::string(kMarker) + std::string(input);
   if (!accepted) setconv::ConvertSetText(text, file);
   const auto setLines = pellamar::fuzz::ReferenceSetLines(text);
   const std::string expected = pellamar::fuzz::ReferenceSetFile(setLines);

@@ -22,8 +22,7 @@ using pellamar::fuzz::kMarker;
 using pellamar::fuzz::Require;
 
 void CheckAcceptance(std::string_view text) {
-  const bool direct =
-      text.size() >= 12 && std::memcmp(text.data(), "main_setting", 12) == 0;
+  const bool direct = text.size() >= 12 && std::memcmp(text.data(), "main_setting", 12) == 0;
   Require(setconv::IsSetText(text) == direct,
           "IsSetText agrees with a direct comparison of the first 12 bytes");
 }
@@ -36,14 +35,11 @@ void CheckEachLine(std::string_view line) {
 }
 
 void CheckLines(std::string_view text, const setconv::SetLines& lines) {
-  const auto semicolons =
-      static_cast<std::size_t>(std::count(text.begin(), text.end(), ';'));
-  Require(lines.size() <= semicolons,
-          "there are at most as many lines as semicolons");
+  const auto semicolons = static_cast<std::size_t>(std::count(text.begin(), text.end(), ';'));
+  Require(lines.size() <= semicolons, "there are at most as many lines as semicolons");
 
   const auto expected = pellamar::fuzz::ReferenceSetLines(text);
-  Require(lines.size() == expected.size(),
-          "as many lines as the reference splitter makes");
+  Require(lines.size() == expected.size(), "as many lines as the reference splitter makes");
   std::string joined;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     CheckEachLine(lines[i]);
@@ -51,8 +47,7 @@ void CheckLines(std::string_view text, const setconv::SetLines& lines) {
     joined += lines[i];
   }
   Require(lines.bytes() == joined, "bytes() holds the lines back to back");
-  Require(lines.empty() || lines[0].starts_with(kMarker),
-          "the first line is the marker's field");
+  Require(lines.empty() || lines[0].starts_with(kMarker), "the first line is the marker's field");
 }
 
 // The count goes a word and a block of 255 words at a time; the input laid
@@ -73,8 +68,7 @@ void CheckSemicolonCount(std::string_view text) {
 
 // The streaming splitter must not depend on where the pieces of a text
 // end, however small they are.
-void CheckInPieces(std::string_view text, const setconv::SetLines& whole,
-                   std::size_t pieceLimit) {
+void CheckInPieces(std::string_view text, const setconv::SetLines& whole, std::size_t pieceLimit) {
   setconv::SetLines lines;
   setconv::SetTextSplitter splitter;
   pellamar::fuzz::ForEachPiece(text, pieceLimit, [&](std::string_view piece) {
@@ -86,8 +80,7 @@ void CheckInPieces(std::string_view text, const setconv::SetLines& whole,
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
-                                      std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   CheckAcceptance(input);
   CheckSemicolonCount(input);
@@ -95,9 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   // Most random inputs are refused, and ParseSetText is only ever given an
   // accepted text; putting the marker in front of a refused one lets every
   // input reach the splitter.
-  const std::string text = setconv::IsSetText(input)
-                               ? std::string(input)
-                               : std::string(kMarker) + std::string(input);
+  const std::string text =
+      setconv::IsSetText(input) ? std::string(input) : std::string(kMarker) + std::string(input);
   const setconv::SetLines lines = setconv::ParseSetText(text);
   CheckLines(text, lines);
   CheckInPieces(text, lines, 1);

@@ -30,8 +30,7 @@ inline std::string Trimmed(std::string_view text) {
 }
 
 inline bool StartsWithMarker(std::string_view text) {
-  return text.size() >= kMarker.size() &&
-         std::equal(kMarker.begin(), kMarker.end(), text.begin());
+  return text.size() >= kMarker.size() && std::equal(kMarker.begin(), kMarker.end(), text.begin());
 }
 
 // Every stretch that a semicolon ends. The text after the last semicolon
@@ -39,8 +38,7 @@ inline bool StartsWithMarker(std::string_view text) {
 inline std::vector<std::string_view> FieldsEndedBySemicolon(std::string_view text) {
   std::vector<std::string_view> fields;
   fields.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), ';')));
-  for (std::size_t end = text.find(';'); end != std::string_view::npos;
-       end = text.find(';')) {
+  for (std::size_t end = text.find(';'); end != std::string_view::npos; end = text.find(';')) {
     fields.push_back(text.substr(0, end));
     text.remove_prefix(end + 1);
   }

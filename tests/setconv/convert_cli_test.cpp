@@ -131,7 +131,9 @@ TEST(ConvertCliTest, InputAndOutputErrorsShowTheErrorBoxText) {
       {{"-o", folder / "no/out.set"},
        "",
        "pellamar-convert: " + folder / "no/out.set" + ": Invalid filename.\n"},
-      {{}, "/dev/full", "pellamar-convert: standard output: I/O error 112 (No space left on device).\n"},
+      {{},
+       "/dev/full",
+       "pellamar-convert: standard output: I/O error 112 (No space left on device).\n"},
   };
   for (const auto& c : cases) {
     const Outcome outcome = Convert(folder, c.arguments, kText, c.stdoutPath);

@@ -111,8 +111,7 @@ class FaultyPosix : public detail::Posix {
     return fault_ == Fault::kFallocate ? Fail() : Posix::Fallocate(fd, mode, offset, length);
   }
 
-  int Fsetxattr(int fd, const char* name, const void* value, std::size_t size,
-                int flags) override {
+  int Fsetxattr(int fd, const char* name, const void* value, std::size_t size, int flags) override {
     return fault_ == Fault::kSetxattr ? Fail() : Posix::Fsetxattr(fd, name, value, size, flags);
   }
 
@@ -166,8 +165,7 @@ std::string FolderName(Folder folder) {
   return folder == Folder::kUnnamedFiles ? "UnnamedFiles" : "NoUnnamedFiles";
 }
 
-class ReplacingWriteFaultTest
-    : public ::testing::TestWithParam<std::tuple<FaultCase, Folder>> {};
+class ReplacingWriteFaultTest : public ::testing::TestWithParam<std::tuple<FaultCase, Folder>> {};
 
 TEST_P(ReplacingWriteFaultTest, ReportsTheErrorAndLeavesTheOldFile) {
   const auto& [fault, folderKind] = GetParam();
@@ -204,8 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
             FaultCase{"Fchmod", Fault::kFchmod, EPERM, 1, "File access denied."}),
         ::testing::Values(Folder::kUnnamedFiles, Folder::kNoUnnamedFiles)),
     [](const auto& info) {
-      return std::string(std::get<0>(info.param).name) + "_" +
-             FolderName(std::get<1>(info.param));
+      return std::string(std::get<0>(info.param).name) + "_" + FolderName(std::get<1>(info.param));
     });
 
 TEST(ReplacingWriteFaultTest, ALinkThatFailsLeavesTheOldFile) {

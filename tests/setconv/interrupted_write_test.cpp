@@ -10,8 +10,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <csignal>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <thread>
@@ -184,8 +184,7 @@ pid_t ForkWriter(const std::string& path, bool unnamedFiles) {
     NoUnnamedFiles noUnnamed;
     RangedProgress progress;
     try {
-      detail::WriteSetFile(path, lines, progress,
-                           unnamedFiles ? detail::SystemPosix() : noUnnamed);
+      detail::WriteSetFile(path, lines, progress, unnamedFiles ? detail::SystemPosix() : noUnnamed);
     } catch (...) {
       _exit(1);
     }
@@ -212,7 +211,8 @@ TEST_P(InterruptedWriteTest, TheLibrarysWriteLeavesNothingBehind) {
       const auto delay = whole * std::uniform_real_distribution<double>(0, 0.8)(random_);
       killed += KillAfter(ForkWriter(folder / "out.set", unnamedFiles),
                           std::chrono::duration_cast<Clock::duration>(delay), GetParam());
-      EXPECT_EQ(folder.Names(), Strings{"out.set"}) << (unnamedFiles ? "unnamed " : "named ") << run;
+      EXPECT_EQ(folder.Names(), Strings{"out.set"})
+          << (unnamedFiles ? "unnamed " : "named ") << run;
       const std::size_t size = ReadFile(folder / "out.set").size();
       EXPECT_TRUE(size == sizeof kOld - 1 || size % 34 == 0) << size;
     }
@@ -221,8 +221,7 @@ TEST_P(InterruptedWriteTest, TheLibrarysWriteLeavesNothingBehind) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, InterruptedWriteTest,
-                         ::testing::Values(SIGKILL, SIGTERM, SIGINT, SIGHUP),
-                         [](const auto& info) {
+                         ::testing::Values(SIGKILL, SIGTERM, SIGINT, SIGHUP), [](const auto& info) {
                            switch (info.param) {
                              case SIGKILL:
                                return std::string("Kill");

@@ -84,8 +84,7 @@ int main(int argc, char* argv[]) {
   }
   TFakeKeyboardLayouts service(layouts, slow);
   QDBusConnection bus = QDBusConnection::sessionBus();
-  if (!bus.registerObject(QStringLiteral("/Layouts"), &service,
-                          QDBusConnection::ExportAllSlots) ||
+  if (!bus.registerObject(QStringLiteral("/Layouts"), &service, QDBusConnection::ExportAllSlots) ||
       !bus.registerService(QStringLiteral("org.kde.keyboard"))) {
     return 1;
   }

@@ -35,8 +35,8 @@ struct TFakeClipboardContent {
 
 class TFakeClipboard : public TClipboard {
  public:
-  explicit TFakeClipboard(std::shared_ptr<TFakeClipboardContent> content =
-                              std::make_shared<TFakeClipboardContent>())
+  explicit TFakeClipboard(
+      std::shared_ptr<TFakeClipboardContent> content = std::make_shared<TFakeClipboardContent>())
       : Content(std::move(content)) {}
   std::string ReadText() override {
     ++Content->Reads;
@@ -49,8 +49,7 @@ class TFakeClipboard : public TClipboard {
 
 class TFakeFileChooser : public TFileChooser {
  public:
-  std::optional<TChosenFile> Choose(QWidget*,
-                                    const TFileChoice& choice) override {
+  std::optional<TChosenFile> Choose(QWidget*, const TFileChoice& choice) override {
     Offered.push_back(choice);
     return Answer;
   }
@@ -85,21 +84,16 @@ class TFakeMessageBoxes : public TMessageBoxes {
 
 // Fakes for every service, and the TShellServices that hands them out.
 struct TFakeServices {
-  std::shared_ptr<TFakeLayoutSwitch> Layout =
-      std::make_shared<TFakeLayoutSwitch>();
-  std::shared_ptr<TFakeFileChooser> Chooser =
-      std::make_shared<TFakeFileChooser>();
-  std::shared_ptr<TFakeMessageBoxes> Boxes =
-      std::make_shared<TFakeMessageBoxes>();
-  std::shared_ptr<TFakeClipboardContent> Clipboard =
-      std::make_shared<TFakeClipboardContent>();
+  std::shared_ptr<TFakeLayoutSwitch> Layout = std::make_shared<TFakeLayoutSwitch>();
+  std::shared_ptr<TFakeFileChooser> Chooser = std::make_shared<TFakeFileChooser>();
+  std::shared_ptr<TFakeMessageBoxes> Boxes = std::make_shared<TFakeMessageBoxes>();
+  std::shared_ptr<TFakeClipboardContent> Clipboard = std::make_shared<TFakeClipboardContent>();
   std::shared_ptr<int> ClipboardsCreated = std::make_shared<int>(0);
 
   TShellServices Services() const {
     TShellServices services;
     services.KeyboardLayout = Layout;
-    services.CreateClipboard = [created = ClipboardsCreated,
-                                content = Clipboard] {
+    services.CreateClipboard = [created = ClipboardsCreated, content = Clipboard] {
       ++*created;
       return std::make_unique<TFakeClipboard>(content);
     };

@@ -92,8 +92,7 @@ QByteArray TestCommands::Write(const QString& fileName, int filterIndex) {
 
 void TestCommands::acceptedPasteFillsEditorAndEnablesWrite() {
   Paste("main_setting;alpha;;\"\";beta;gamma");
-  QCOMPARE(EditorLines(*frm_->reSet),
-           QStringList({"main_setting", "alpha", "beta"}));
+  QCOMPARE(EditorLines(*frm_->reSet), QStringList({"main_setting", "alpha", "beta"}));
   QVERIFY(frm_->frsbWriteSet->isEnabled());
   QCOMPARE(frm_->pbWriteFile->Position(), 0);
   QCOMPARE(fakes_.Layout->Calls, 1);
@@ -101,8 +100,7 @@ void TestCommands::acceptedPasteFillsEditorAndEnablesWrite() {
 
   // Every accepted paste switches the layout again and replaces the lines.
   Paste("main_setting;Параметр=1;");
-  QCOMPARE(EditorLines(*frm_->reSet),
-           QStringList({"main_setting", "Параметр=1"}));
+  QCOMPARE(EditorLines(*frm_->reSet), QStringList({"main_setting", "Параметр=1"}));
   QCOMPARE(fakes_.Layout->Calls, 2);
 }
 
@@ -184,26 +182,21 @@ void TestCommands::windowWritesWhatTheConverterWrites_data() {
   QTest::addColumn<QByteArray>("file");  // empty: as pellamar-convert writes
   QTest::addRow("blank lines left out")
       << QByteArray("main_setting;alpha;\n;   ;beta;") << QByteArray();
-  QTest::addRow("CR LF in a field: two lines")
-      << QByteArray("main_setting;alpha\r\nbeta;")
-      << QByteArray("main_setting\r\nalpha\r\nbeta\r\n");
-  QTest::addRow("lone LF and lone CR")
-      << QByteArray("main_setting;a\nb\rc\r\rd;") << QByteArray();
+  QTest::addRow("CR LF in a field: two lines") << QByteArray("main_setting;alpha\r\nbeta;")
+                                               << QByteArray("main_setting\r\nalpha\r\nbeta\r\n");
+  QTest::addRow("lone LF and lone CR") << QByteArray("main_setting;a\nb\rc\r\rd;") << QByteArray();
   QTest::addRow("inner blanks kept, outer trimmed")
       << QByteArray("main_setting;\t a  b \t;") << QByteArray();
-  QTest::addRow("quotes dropped") << QByteArray("main_setting;\"x;y\";\"\";")
-                                  << QByteArray();
-  QTest::addRow("Cyrillic")
-      << QByteArray("main_setting;Лот=0.1;Комментарий=Сет;")
-      << QByteArray("main_setting\r\nЛот=0.1\r\nКомментарий=Сет\r\n");
-  QTest::addRow("no-break space and line separator") << QByteArray(
-      "main_setting;a\u00A0b;c\u2028d;") << QByteArray();
-  QTest::addRow("characters Qt takes as block breaks") << QByteArray(
-      "main_setting;a\u2029b;\uFDD0c\uFDD1;\u2029;") << QByteArray();
+  QTest::addRow("quotes dropped") << QByteArray("main_setting;\"x;y\";\"\";") << QByteArray();
+  QTest::addRow("Cyrillic") << QByteArray("main_setting;Лот=0.1;Комментарий=Сет;")
+                            << QByteArray("main_setting\r\nЛот=0.1\r\nКомментарий=Сет\r\n");
+  QTest::addRow("no-break space and line separator")
+      << QByteArray("main_setting;a\u00A0b;c\u2028d;") << QByteArray();
+  QTest::addRow("characters Qt takes as block breaks")
+      << QByteArray("main_setting;a\u2029b;\uFDD0c\uFDD1;\u2029;") << QByteArray();
   QTest::addRow("object character and emoji")
       << QByteArray("main_setting;a\uFFFCb;\U0001F600;") << QByteArray();
-  QTest::addRow("marker alone: empty file") << QByteArray("main_setting")
-                                            << QByteArray();
+  QTest::addRow("marker alone: empty file") << QByteArray("main_setting") << QByteArray();
 }
 
 void TestCommands::windowWritesWhatTheConverterWrites() {
@@ -222,9 +215,7 @@ void TestCommands::writeShowsFullBarThenResetsIt() {
   frm_->show();
   QVERIFY(QTest::qWaitForWindowExposed(frm_.get()));
   int valueAtMessage = -1;
-  fakes_.Boxes->OnShow = [&](const TShownBox&) {
-    valueAtMessage = frm_->pbWriteFile->value();
-  };
+  fakes_.Boxes->OnShow = [&](const TShownBox&) { valueAtMessage = frm_->pbWriteFile->value(); };
   const QString fileName = PathFor("a.set");
   QCOMPARE(Write(fileName), QByteArray("main_setting\r\nalpha\r\n"));
 
@@ -241,9 +232,7 @@ void TestCommands::emptyEditorWritesEmptyFile() {
   QCOMPARE(frm_->reSet->LineCount(), std::size_t{0});
   QVERIFY(frm_->frsbWriteSet->isEnabled());
   int valueAtMessage = -1;
-  fakes_.Boxes->OnShow = [&](const TShownBox&) {
-    valueAtMessage = frm_->pbWriteFile->value();
-  };
+  fakes_.Boxes->OnShow = [&](const TShownBox&) { valueAtMessage = frm_->pbWriteFile->value(); };
   const QString fileName = PathFor("empty.set");
   QCOMPARE(Write(fileName), QByteArray());
   QVERIFY(QFile::exists(fileName));
@@ -267,8 +256,7 @@ void TestCommands::writeTakesTheLinesAsEdited() {
   TypeText(&editor, longLine);
   QVERIFY(editor.document()->lastBlock().layout()->lineCount() > 1);
 
-  QCOMPARE(Write(PathFor("edited.set")),
-           "main_setting\r\nbeta\r\n" + longLine.toUtf8() + "\r\n");
+  QCOMPARE(Write(PathFor("edited.set")), "main_setting\r\nbeta\r\n" + longLine.toUtf8() + "\r\n");
 }
 
 void TestCommands::cancelWritesNothingAndShowsNothing() {
@@ -304,10 +292,12 @@ void TestCommands::secondWriteOffersTheFirstName() {
 void TestCommands::failedWriteShowsErrorAndKeepsTheBar_data() {
   QTest::addColumn<QString>("name");  // in the test's folder
   QTest::addColumn<QString>("error");
-  QTest::addRow("missing folder") << "missing/a.set" << "Invalid filename.";
-  QTest::addRow("name too long for the system")
-      << QString(300, u'n') + ".set" << "Invalid filename.";
-  QTest::addRow("a folder") << "" << "File access denied.";
+  QTest::addRow("missing folder") << "missing/a.set"
+                                  << "Invalid filename.";
+  QTest::addRow("name too long for the system") << QString(300, u'n') + ".set"
+                                                << "Invalid filename.";
+  QTest::addRow("a folder") << ""
+                            << "File access denied.";
 }
 
 void TestCommands::failedWriteShowsErrorAndKeepsTheBar() {

@@ -6,21 +6,21 @@
 #include <string>
 
 #include <QClipboard>
-#include <QThread>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTextBlock>
+#include <QThread>
 #include <QtTest>
 
 #include "fakes.h"
-#include "platform/x11/xkb_layout_switch.h"
 #include "open_dialog.h"
 #include "panel.h"
+#include "platform/qt/system_clipboard.h"
+#include "platform/x11/xkb_layout_switch.h"
 #include "progress_bar.h"
 #include "set_editor.h"
 #include "setconv/errors.h"
-#include "platform/qt/system_clipboard.h"
 
 namespace {
 
@@ -245,8 +245,7 @@ void TestControls::openDialogRemembersConfirmedChoice() {
   const TFileChoice& first = chooser->Offered.at(0);
   QCOMPARE(first.Title, QStringLiteral("Выбор имени *.set файла"));
   QCOMPARE(first.NameFilters,
-           QStringList({"Set файлы (*.set)", "TXT файлы (*.txt)",
-                        "Все файлы (*.*)"}));
+           QStringList({"Set файлы (*.set)", "TXT файлы (*.txt)", "Все файлы (*.*)"}));
   QCOMPARE(first.FilterIndex, 0);
   QCOMPARE(first.DefaultSuffix, QStringLiteral("set"));
   QVERIFY(first.FileName.isEmpty());
@@ -283,8 +282,8 @@ void TestControls::russianGroupFromRulesNames_data() {
 void TestControls::russianGroupFromRulesNames() {
   QFETCH(QByteArray, property);
   QFETCH(int, group);
-  const std::optional<int> found = RussianGroupFromRulesNames(
-      std::string_view(property.constData(), property.size()));
+  const std::optional<int> found =
+      RussianGroupFromRulesNames(std::string_view(property.constData(), property.size()));
   QCOMPARE(found.value_or(-1), group);
 }
 
@@ -311,8 +310,7 @@ void TestControls::layoutSwitchDoesNothingOffscreen() {
 }
 
 void TestControls::clipboardTextEndsAtNul() {
-  QGuiApplication::clipboard()->setText(
-      QString::fromUtf8("main_setting;Параметр;\0rest", 31));
+  QGuiApplication::clipboard()->setText(QString::fromUtf8("main_setting;Параметр;\0rest", 31));
   TSystemClipboard clipboard;
   QCOMPARE(clipboard.ReadText(), std::string("main_setting;Параметр;"));
 }

@@ -9,8 +9,8 @@
 #include <QtTest>
 
 #include "error_guard.h"
-#include "platform/qt/message_boxes.h"
 #include "fakes.h"
+#include "platform/qt/message_boxes.h"
 #include "setconv/errors.h"
 
 class TestErrorBox : public QObject {
@@ -33,16 +33,22 @@ class TestErrorBox : public QObject {
 void TestErrorBox::applicationTitle_data() {
   QTest::addColumn<QString>("path");
   QTest::addColumn<QString>("title");
-  QTest::addRow("installed program") << "/usr/bin/pellamar" << "pellamar";
+  QTest::addRow("installed program") << "/usr/bin/pellamar"
+                                     << "pellamar";
   QTest::addRow("extension dropped, rest lowered") << "SetConv.exe"
                                                    << "Setconv";
-  QTest::addRow("cut at the first dot") << "My.Tool.bin" << "My";
-  QTest::addRow("upper case") << "/opt/PELLAMAR" << "Pellamar";
+  QTest::addRow("cut at the first dot") << "My.Tool.bin"
+                                        << "My";
+  QTest::addRow("upper case") << "/opt/PELLAMAR"
+                              << "Pellamar";
   QTest::addRow("dot in a folder only") << "/home/u/tools.d/SetTool"
                                         << "Settool";
-  QTest::addRow("cyrillic") << "/home/u/Сеты.bin" << "Сеты";
-  QTest::addRow("one letter") << "/usr/bin/P" << "P";
-  QTest::addRow("dot first") << "/usr/bin/.hidden" << "";
+  QTest::addRow("cyrillic") << "/home/u/Сеты.bin"
+                            << "Сеты";
+  QTest::addRow("one letter") << "/usr/bin/P"
+                              << "P";
+  QTest::addRow("dot first") << "/usr/bin/.hidden"
+                             << "";
 }
 
 void TestErrorBox::applicationTitle() {
@@ -54,23 +60,31 @@ void TestErrorBox::applicationTitle() {
 void TestErrorBox::errorTextGetsItsDot_data() {
   QTest::addColumn<QString>("error");
   QTest::addColumn<QString>("shown");
-  QTest::addRow("letter") << "File not found" << "File not found.";
-  QTest::addRow("digit") << "I/O error 112" << "I/O error 112.";
-  QTest::addRow("dot") << "Done." << "Done.";
-  QTest::addRow("comma below the dot") << "Stopped," << "Stopped,";
-  QTest::addRow("blank below the dot") << "Stopped " << "Stopped ";
-  QTest::addRow("slash above the dot") << "Not a folder/" << "Not a folder/.";
-  QTest::addRow("question mark above the dot") << "Why?" << "Why?.";
-  QTest::addRow("cyrillic letter") << "Нет файла" << "Нет файла.";
-  QTest::addRow("empty") << "" << "";
+  QTest::addRow("letter") << "File not found"
+                          << "File not found.";
+  QTest::addRow("digit") << "I/O error 112"
+                         << "I/O error 112.";
+  QTest::addRow("dot") << "Done."
+                       << "Done.";
+  QTest::addRow("comma below the dot") << "Stopped,"
+                                       << "Stopped,";
+  QTest::addRow("blank below the dot") << "Stopped "
+                                       << "Stopped ";
+  QTest::addRow("slash above the dot") << "Not a folder/"
+                                       << "Not a folder/.";
+  QTest::addRow("question mark above the dot") << "Why?"
+                                               << "Why?.";
+  QTest::addRow("cyrillic letter") << "Нет файла"
+                                   << "Нет файла.";
+  QTest::addRow("empty") << ""
+                         << "";
 }
 
 void TestErrorBox::errorTextGetsItsDot() {
   QFETCH(QString, error);
   QFETCH(QString, shown);
   TFakeMessageBoxes boxes;
-  RunGuarded(boxes, nullptr,
-             [&] { throw setconv::Error(error.toStdString()); });
+  RunGuarded(boxes, nullptr, [&] { throw setconv::Error(error.toStdString()); });
   QCOMPARE(boxes.Shown.size(), std::size_t{1});
   QCOMPARE(boxes.Shown[0].Kind, QStringLiteral("error"));
   QCOMPARE(boxes.Shown[0].Title, ApplicationTitle());
@@ -103,9 +117,7 @@ void TestErrorBox::guardEndsTheHandlerAndGoesOn() {
 void TestErrorBox::failingBoxDoesNotEscape() {
   class TBrokenBoxes : public TFakeMessageBoxes {
    public:
-    void ShowError(QWidget*, const QString&, const QString&) override {
-      throw std::bad_alloc();
-    }
+    void ShowError(QWidget*, const QString&, const QString&) override { throw std::bad_alloc(); }
   } boxes;
   QTest::ignoreMessage(QtCriticalMsg, "Invalid filename.");
   RunGuarded(boxes, nullptr, [] { throw setconv::Error("Invalid filename"); });
@@ -130,8 +142,8 @@ void TestErrorBox::informationBoxAnswersEnterAndEscape_data() {
 
 void TestErrorBox::informationBoxAnswersEnterAndEscape() {
   QFETCH(int, key);
-  const std::unique_ptr<QMessageBox> box = CreateInformationBox(
-      nullptr, QStringLiteral("Неправильные данные \r\nв буфере обмена"));
+  const std::unique_ptr<QMessageBox> box =
+      CreateInformationBox(nullptr, QStringLiteral("Неправильные данные \r\nв буфере обмена"));
   QCOMPARE(box->windowTitle(), QStringLiteral("Information"));
   QCOMPARE(box->icon(), QMessageBox::Information);
   QCOMPARE(box->text(), QStringLiteral("Неправильные данные \nв буфере обмена"));

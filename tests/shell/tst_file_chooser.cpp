@@ -15,25 +15,22 @@
 
 namespace {
 
-const QStringList kFilters = {"Set файлы (*.set)", "TXT файлы (*.txt)",
-                              "Все файлы (*.*)"};
+const QStringList kFilters = {"Set файлы (*.set)", "TXT файлы (*.txt)", "Все файлы (*.*)"};
 
 TFileChoice Choice(int filterIndex, const QString& fileName = QString()) {
-  return TFileChoice{QStringLiteral("Выбор имени *.set файла"), kFilters,
-                     filterIndex, QStringLiteral("set"), fileName};
+  return TFileChoice{QStringLiteral("Выбор имени *.set файла"), kFilters, filterIndex,
+                     QStringLiteral("set"), fileName};
 }
 
-QFileDialog* ShownDialog() {
-  return qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-}
+QFileDialog* ShownDialog() { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); }
 
 QLineEdit* FileNameField(QFileDialog* dialog) {
   return dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
 }
 
 // Runs the chooser and, once its dialog shows, acts on it.
-std::optional<TChosenFile> ChooseAndDo(
-    const TFileChoice& choice, std::function<void(QFileDialog*)> act) {
+std::optional<TChosenFile> ChooseAndDo(const TFileChoice& choice,
+                                       std::function<void(QFileDialog*)> act) {
   bool acted = false;
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -51,8 +48,7 @@ std::optional<TChosenFile> ChooseAndDo(
   return chooser.Choose(nullptr, choice);
 }
 
-std::optional<TChosenFile> ChooseTyping(const TFileChoice& choice,
-                                        const QString& typed) {
+std::optional<TChosenFile> ChooseTyping(const TFileChoice& choice, const QString& typed) {
   return ChooseAndDo(choice, [typed](QFileDialog* dialog) {
     QLineEdit* field = FileNameField(dialog);
     QVERIFY(field != nullptr);
@@ -104,19 +100,21 @@ void TestFileChooser::typedNameGetsSetSuffixOnlyUnderSetFilter_data() {
   QTest::addColumn<int>("filter");
   QTest::addColumn<QString>("typed");
   QTest::addColumn<QString>("chosen");
-  QTest::addRow("set filter, bare name") << 0 << "eurusd" << "eurusd.set";
+  QTest::addRow("set filter, bare name") << 0 << "eurusd"
+                                         << "eurusd.set";
   QTest::addRow("set filter, own extension") << 0 << "eurusd.txt"
                                              << "eurusd.txt";
-  QTest::addRow("text filter") << 1 << "eurusd" << "eurusd";
-  QTest::addRow("all files") << 2 << "eurusd" << "eurusd";
+  QTest::addRow("text filter") << 1 << "eurusd"
+                               << "eurusd";
+  QTest::addRow("all files") << 2 << "eurusd"
+                             << "eurusd";
 }
 
 void TestFileChooser::typedNameGetsSetSuffixOnlyUnderSetFilter() {
   QFETCH(int, filter);
   QFETCH(QString, typed);
   QFETCH(QString, chosen);
-  const auto result =
-      ChooseTyping(Choice(filter, dir_.filePath("start.set")), typed);
+  const auto result = ChooseTyping(Choice(filter, dir_.filePath("start.set")), typed);
   QVERIFY(result.has_value());
   QCOMPARE(result->FileName, dir_.filePath(chosen));
   QCOMPARE(result->FilterIndex, filter);
@@ -127,8 +125,7 @@ void TestFileChooser::acceptsAnyNameTheWriteMayRefuse_data() {
   QTest::addRow("missing folder") << "missing/folder/a.set";
   QTest::addRow("longer than 259 characters")
       << QString(30, u'd') + "/" + QString(240, u'n') + ".set";
-  QTest::addRow("name longer than the system takes")
-      << QString(300, u'n') + ".set";
+  QTest::addRow("name longer than the system takes") << QString(300, u'n') + ".set";
 }
 
 void TestFileChooser::acceptsAnyNameTheWriteMayRefuse() {
@@ -145,8 +142,7 @@ void TestFileChooser::offersTheLastNameAsItWas_data() {
   QTest::addColumn<bool>("folderExists");
   QTest::addRow("existing folder") << "shown/last.set" << true;
   QTest::addRow("missing folder") << "missing/last.set" << false;
-  QTest::addRow("missing folder in a missing one")
-      << "missing/deeper/last.set" << false;
+  QTest::addRow("missing folder in a missing one") << "missing/deeper/last.set" << false;
 }
 
 void TestFileChooser::offersTheLastNameAsItWas() {

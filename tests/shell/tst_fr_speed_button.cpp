@@ -10,12 +10,10 @@
 namespace {
 
 bool HasColour(QRgb pixel) {
-  return qAlpha(pixel) > 0 &&
-         (qRed(pixel) != qGreen(pixel) || qGreen(pixel) != qBlue(pixel));
+  return qAlpha(pixel) > 0 && (qRed(pixel) != qGreen(pixel) || qGreen(pixel) != qBlue(pixel));
 }
 
-int CountPixels(const QImage& image, const QRect& area,
-                const std::function<bool(QRgb)>& test) {
+int CountPixels(const QImage& image, const QRect& area, const std::function<bool(QRgb)>& test) {
   int count = 0;
   for (int y = area.top(); y <= area.bottom(); ++y) {
     for (int x = area.left(); x <= area.right(); ++x) {
@@ -27,8 +25,7 @@ int CountPixels(const QImage& image, const QRect& area,
 
 // A button on a panel, as the window has them.
 struct TButtonOnPanel {
-  TButtonOnPanel(const QString& picture, QSize size, TGlyphLayout layout,
-                 const QString& caption)
+  TButtonOnPanel(const QString& picture, QSize size, TGlyphLayout layout, const QString& caption)
       : Panel(nullptr), Button(new TfrSpeedButton(&Panel)) {
     Panel.resize(200, 120);
     Button->setGeometry(10, 10, 150, 90);
@@ -44,8 +41,7 @@ struct TButtonOnPanel {
 
   // The button as it shows on its panel.
   QImage Look() {
-    return Panel.grab(Button->geometry()).toImage().convertToFormat(
-        QImage::Format_ARGB32);
+    return Panel.grab(Button->geometry()).toImage().convertToFormat(QImage::Format_ARGB32);
   }
 
   QRgb Face() const { return Panel.palette().color(QPalette::Button).rgb(); }
@@ -55,8 +51,7 @@ struct TButtonOnPanel {
 };
 
 TButtonOnPanel PasteButton() {
-  return {":/icons/paste-set.svg", QSize(24, 24), TGlyphLayout::Top,
-          "Вставить сет из буфера"};
+  return {":/icons/paste-set.svg", QSize(24, 24), TGlyphLayout::Top, "Вставить сет из буфера"};
 }
 
 }  // namespace
@@ -81,8 +76,7 @@ void TestFrSpeedButton::atRestPictureHasNoColourAndNoFrame() {
   const QRect picture = paste.Button->PictureRect();
   QCOMPARE(CountPixels(look, picture, HasColour), 0);
   // The picture is there, in grey tones.
-  QVERIFY(CountPixels(look, picture, [&](QRgb p) { return p != paste.Face(); }) >
-          100);
+  QVERIFY(CountPixels(look, picture, [&](QRgb p) { return p != paste.Face(); }) > 100);
   const QRect edges = look.rect();
   QCOMPARE(look.pixel(edges.topLeft()), paste.Face());
   QCOMPARE(look.pixel(edges.bottomRight()), paste.Face());
@@ -96,13 +90,11 @@ void TestFrSpeedButton::underMouseColourAndRaisedFrame() {
   QVERIFY(CountPixels(look, paste.Button->PictureRect(), HasColour) > 100);
   const QPalette& palette = paste.Button->palette();
   QCOMPARE(look.pixel(0, 0), palette.color(QPalette::Light).rgb());
-  QCOMPARE(look.pixel(look.rect().bottomRight()),
-           palette.color(QPalette::Dark).rgb());
+  QCOMPARE(look.pixel(look.rect().bottomRight()), palette.color(QPalette::Dark).rgb());
 
   QEvent leave(QEvent::Leave);
   QCoreApplication::sendEvent(paste.Button, &leave);
-  QCOMPARE(CountPixels(paste.Look(), paste.Button->PictureRect(), HasColour),
-           0);
+  QCOMPARE(CountPixels(paste.Look(), paste.Button->PictureRect(), HasColour), 0);
 }
 
 void TestFrSpeedButton::heldDownSunkenAndShiftedOnePixel() {
@@ -113,35 +105,32 @@ void TestFrSpeedButton::heldDownSunkenAndShiftedOnePixel() {
   const QImage down = paste.Look();
   const QPalette& palette = paste.Button->palette();
   QCOMPARE(down.pixel(0, 0), palette.color(QPalette::Dark).rgb());
-  QCOMPARE(down.pixel(down.rect().bottomRight()),
-           palette.color(QPalette::Light).rgb());
+  QCOMPARE(down.pixel(down.rect().bottomRight()), palette.color(QPalette::Light).rgb());
   // Picture and caption, everything inside the frame, moved by one pixel.
   const QRect inside = hot.rect().adjusted(2, 2, -3, -3);
   QCOMPARE(down.copy(inside.translated(1, 1)), hot.copy(inside));
 }
 
 void TestFrSpeedButton::disabledWriteButtonShowsCaptionAlone() {
-  TButtonOnPanel write(":/icons/write-set.svg", QSize(24, 24),
-                       TGlyphLayout::Top, "Записать *.set файл");
+  TButtonOnPanel write(":/icons/write-set.svg", QSize(24, 24), TGlyphLayout::Top,
+                       "Записать *.set файл");
   write.Button->setEnabled(false);
   write.Hover();  // the mouse changes nothing on a disabled button
   const QImage look = write.Look();
-  QCOMPARE(CountPixels(look, write.Button->PictureRect(),
-                       [&](QRgb p) { return p != write.Face(); }),
-           0);
+  QCOMPARE(
+      CountPixels(look, write.Button->PictureRect(), [&](QRgb p) { return p != write.Face(); }), 0);
   // The caption is there, embossed in a grey that can be read.
   const int face = qGray(write.Face());
-  QVERIFY(CountPixels(look, look.rect(), [&](QRgb p) {
-            return qGray(p) < face - 48 && !HasColour(p);
-          }) > 20);
+  QVERIFY(CountPixels(look, look.rect(),
+                      [&](QRgb p) { return qGray(p) < face - 48 && !HasColour(p); }) > 20);
   QCOMPARE(look.pixel(0, 0), write.Face());
 }
 
 void TestFrSpeedButton::disabledShowsBlackPixelsAsGreyShape() {
   QImage black(4, 1, QImage::Format_ARGB32);
-  black.setPixel(0, 0, qRgba(0, 0, 0, 255));      // pure black
-  black.setPixel(1, 0, qRgba(0, 0, 0, 128));      // its anti-aliased edge
-  black.setPixel(2, 0, qRgba(1, 0, 0, 255));      // nearly black
+  black.setPixel(0, 0, qRgba(0, 0, 0, 255));  // pure black
+  black.setPixel(1, 0, qRgba(0, 0, 0, 128));  // its anti-aliased edge
+  black.setPixel(2, 0, qRgba(1, 0, 0, 255));  // nearly black
   black.setPixel(3, 0, qRgba(255, 255, 255, 255));
   const QImage shape = DisabledPicture(black, QColor(128, 128, 128));
   QCOMPARE(shape.pixel(0, 0), qRgba(128, 128, 128, 255));
@@ -149,45 +138,35 @@ void TestFrSpeedButton::disabledShowsBlackPixelsAsGreyShape() {
   QCOMPARE(qAlpha(shape.pixel(2, 0)), 0);
   QCOMPARE(qAlpha(shape.pixel(3, 0)), 0);
 
-  TButtonOnPanel exit(":/icons/exit.svg", QSize(32, 32), TGlyphLayout::Right,
-                      "Выход      ");
+  TButtonOnPanel exit(":/icons/exit.svg", QSize(32, 32), TGlyphLayout::Right, "Выход      ");
   exit.Button->setEnabled(false);
   const QImage look = exit.Look();
   const QRect area = exit.Button->PictureRect();
   QCOMPARE(CountPixels(look, area, HasColour), 0);
-  QVERIFY(CountPixels(look, area, [&](QRgb p) { return p != exit.Face(); }) >
-          50);
+  QVERIFY(CountPixels(look, area, [&](QRgb p) { return p != exit.Face(); }) > 50);
 }
 
 void TestFrSpeedButton::pictureBesideOrAboveCaption() {
   const auto darkPixels = [](TButtonOnPanel& on, const QRect& area) {
-    return CountPixels(on.Look(), area, [&](QRgb p) {
-      return qGray(p) < qGray(on.Face()) - 64;
-    });
+    return CountPixels(on.Look(), area, [&](QRgb p) { return qGray(p) < qGray(on.Face()) - 64; });
   };
 
-  TButtonOnPanel exit(":/icons/exit.svg", QSize(32, 32), TGlyphLayout::Right,
-                      "Выход      ");
+  TButtonOnPanel exit(":/icons/exit.svg", QSize(32, 32), TGlyphLayout::Right, "Выход      ");
   const QRect exitPicture = exit.Button->PictureRect();
   QCOMPARE(exitPicture.size(), QSize(32, 32));
   const QRect exitButton = exit.Button->rect();
-  QVERIFY(darkPixels(exit, exitButton.adjusted(0, 0, exitPicture.left() -
-                                                         exitButton.right() - 1,
+  QVERIFY(darkPixels(exit, exitButton.adjusted(0, 0, exitPicture.left() - exitButton.right() - 1,
                                                0)) > 20);
-  QCOMPARE(darkPixels(exit, exitButton.adjusted(exitPicture.right() + 1, 0, 0,
-                                                0)),
-           0);
+  QCOMPARE(darkPixels(exit, exitButton.adjusted(exitPicture.right() + 1, 0, 0, 0)), 0);
 
   TButtonOnPanel paste = PasteButton();
   const QRect pastePicture = paste.Button->PictureRect();
   QCOMPARE(pastePicture.size(), QSize(24, 24));
   const QRect pasteButton = paste.Button->rect();
   QVERIFY(qAbs(pastePicture.center().x() - pasteButton.center().x()) <= 1);
-  QVERIFY(darkPixels(paste, pasteButton.adjusted(0, pastePicture.bottom() + 1,
-                                                 0, 0)) > 20);
-  QCOMPARE(darkPixels(paste, pasteButton.adjusted(0, 0, 0,
-                                                  pastePicture.top() -
-                                                      pasteButton.bottom() - 1)),
+  QVERIFY(darkPixels(paste, pasteButton.adjusted(0, pastePicture.bottom() + 1, 0, 0)) > 20);
+  QCOMPARE(darkPixels(paste,
+                      pasteButton.adjusted(0, 0, 0, pastePicture.top() - pasteButton.bottom() - 1)),
            0);
 }
 

@@ -38,8 +38,7 @@ int ScreenDpi() {
 int At96(int pixels) { return qRound(pixels * ScreenDpi() / 96.0); }
 
 QRect At96(const QRect& rect) {
-  return QRect(At96(rect.x()), At96(rect.y()), At96(rect.width()),
-               At96(rect.height()));
+  return QRect(At96(rect.x()), At96(rect.y()), At96(rect.width()), At96(rect.height()));
 }
 
 // The nearest ancestor that is one of ours, past Qt's inner widgets such as
@@ -62,9 +61,9 @@ QString NamedParent(const QWidget* widget) {
 struct TKeyStroke {
   int Key = 0;
   Qt::KeyboardModifiers Modifiers;
-  quint32 ScanCode = 0;    // the X key code
-  quint32 KeySymbol = 0;   // the X key symbol in the active group
-  quint32 NativeState = 0; // the X modifier state, group in bits 13 and 14
+  quint32 ScanCode = 0;     // the X key code
+  quint32 KeySymbol = 0;    // the X key symbol in the active group
+  quint32 NativeState = 0;  // the X modifier state, group in bits 13 and 14
   QString Text;
 };
 Q_DECLARE_METATYPE(TKeyStroke)
@@ -77,8 +76,8 @@ constexpr quint32 kXSecondGroup = 0x2000;
 
 void Strike(QWidget* target, const TKeyStroke& stroke) {
   for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
-    QKeyEvent event(type, stroke.Key, stroke.Modifiers, stroke.ScanCode,
-                    stroke.KeySymbol, stroke.NativeState, stroke.Text);
+    QKeyEvent event(type, stroke.Key, stroke.Modifiers, stroke.ScanCode, stroke.KeySymbol,
+                    stroke.NativeState, stroke.Text);
     QApplication::sendEvent(target, &event);
   }
 }
@@ -151,45 +150,33 @@ void TestFrmSet::ShowActiveWindow() {
   QVERIFY(QTest::qWaitForWindowActive(frm_.get()));
 }
 
-void TestFrmSet::screenHasTheExpectedDpi() {
-  QCOMPARE(frm_->logicalDpiY(), ScreenDpi());
-}
+void TestFrmSet::screenHasTheExpectedDpi() { QCOMPARE(frm_->logicalDpiY(), ScreenDpi()); }
 
 void TestFrmSet::controlTree_data() {
   QTest::addColumn<QString>("parent");
-  QTest::addColumn<QRect>("geometry");  // at 96 dpi; null: placed by alignment
+  QTest::addColumn<QRect>("geometry");   // at 96 dpi; null: placed by alignment
   QTest::addColumn<QSize>("fixedSize");  // at 96 dpi; 0: follows the parent
   QTest::addColumn<QString>("caption");
   QTest::addColumn<bool>("enabled");
   QTest::addColumn<QString>("tip");
 
   const QRect aligned;
-  QTest::addRow("Panel1") << "frmSet" << aligned << QSize(0, 35) << "" << true
-                          << "";
-  QTest::addRow("Panel2") << "Panel1" << aligned << QSize(185, 0) << "" << true
-                          << "";
-  QTest::addRow("frsbExit") << "Panel2" << QRect(42, 1, 140, 31) << QSize()
-                            << "Выход      " << true
+  QTest::addRow("Panel1") << "frmSet" << aligned << QSize(0, 35) << "" << true << "";
+  QTest::addRow("Panel2") << "Panel1" << aligned << QSize(185, 0) << "" << true << "";
+  QTest::addRow("frsbExit") << "Panel2" << QRect(42, 1, 140, 31) << QSize() << "Выход      " << true
                             << "Выйти из программы (Ctrl+Q)";
-  QTest::addRow("PageControl1") << "frmSet" << aligned << QSize() << ""
-                                << true << "";
-  QTest::addRow("TabSheet2") << "PageControl1" << aligned << QSize() << ""
-                             << true << "";
-  QTest::addRow("Panel3") << "TabSheet2" << aligned << QSize() << "" << true
-                          << "";
-  QTest::addRow("Panel4") << "TabSheet2" << aligned << QSize(192, 0) << ""
-                          << true << "";
-  QTest::addRow("frsbWriteSet") << "Panel4" << QRect(21, 115, 147, 90)
-                                << QSize() << "Записать *.set файл" << false
+  QTest::addRow("PageControl1") << "frmSet" << aligned << QSize() << "" << true << "";
+  QTest::addRow("TabSheet2") << "PageControl1" << aligned << QSize() << "" << true << "";
+  QTest::addRow("Panel3") << "TabSheet2" << aligned << QSize() << "" << true << "";
+  QTest::addRow("Panel4") << "TabSheet2" << aligned << QSize(192, 0) << "" << true << "";
+  QTest::addRow("frsbWriteSet") << "Panel4" << QRect(21, 115, 147, 90) << QSize()
+                                << "Записать *.set файл" << false
                                 << "Записать сет в *.set файл (Ctrl+S)";
-  QTest::addRow("frsbCopyFromClip") << "Panel4" << QRect(21, 12, 150, 90)
-                                    << QSize() << "Вставить сет из буфера"
-                                    << true
-                                    << "Вставить сет из буфера обмена (Ctrl+Shift+V)";
-  QTest::addRow("Panel5") << "Panel4" << aligned << QSize(0, 41) << "" << true
-                          << "";
-  QTest::addRow("pbWriteFile") << "Panel5" << aligned << QSize() << "" << true
-                               << "";
+  QTest::addRow("frsbCopyFromClip")
+      << "Panel4" << QRect(21, 12, 150, 90) << QSize() << "Вставить сет из буфера" << true
+      << "Вставить сет из буфера обмена (Ctrl+Shift+V)";
+  QTest::addRow("Panel5") << "Panel4" << aligned << QSize(0, 41) << "" << true << "";
+  QTest::addRow("pbWriteFile") << "Panel5" << aligned << QSize() << "" << true << "";
   QTest::addRow("reSet") << "Panel3" << aligned << QSize() << "" << true << "";
 }
 
@@ -219,8 +206,7 @@ void TestFrmSet::controlTree() {
 
 void TestFrmSet::siblingsKeepTheirDeclarationOrder() {
   // Qt stacks siblings in the order they were created.
-  const auto inOrder = [](const QObject* parent,
-                          std::initializer_list<const QObject*> children) {
+  const auto inOrder = [](const QObject* parent, std::initializer_list<const QObject*> children) {
     qsizetype last = -1;
     for (const QObject* child : children) {
       const qsizetype index = parent->children().indexOf(child);
@@ -229,11 +215,9 @@ void TestFrmSet::siblingsKeepTheirDeclarationOrder() {
     }
     return true;
   };
-  QVERIFY(inOrder(frm_.get(),
-                  {frm_->Panel1, frm_->PageControl1, frm_->SaveSetDialog}));
+  QVERIFY(inOrder(frm_.get(), {frm_->Panel1, frm_->PageControl1, frm_->SaveSetDialog}));
   QVERIFY(inOrder(frm_->TabSheet2, {frm_->Panel3, frm_->Panel4}));
-  QVERIFY(inOrder(frm_->Panel4, {frm_->frsbWriteSet, frm_->frsbCopyFromClip,
-                                 frm_->Panel5}));
+  QVERIFY(inOrder(frm_->Panel4, {frm_->frsbWriteSet, frm_->frsbCopyFromClip, frm_->Panel5}));
   QCOMPARE(frm_->SaveSetDialog->objectName(), QStringLiteral("SaveSetDialog"));
   QVERIFY(!frm_->SaveSetDialog->isWidgetType());
 }
@@ -251,19 +235,14 @@ void TestFrmSet::alignedControlsFillTheirParents() {
   const int bevel = 1;
   QCOMPARE(f.Panel1->geometry(), QRect(0, 0, f.width(), At96(35)));
   QCOMPARE(f.Panel2->geometry(),
-           QRect(f.Panel1->width() - bevel - At96(185), bevel, At96(185),
-                 At96(35) - 2 * bevel));
-  QCOMPARE(f.PageControl1->geometry(),
-           QRect(0, At96(35), f.width(), f.height() - At96(35)));
+           QRect(f.Panel1->width() - bevel - At96(185), bevel, At96(185), At96(35) - 2 * bevel));
+  QCOMPARE(f.PageControl1->geometry(), QRect(0, At96(35), f.width(), f.height() - At96(35)));
   const QSize page = f.TabSheet2->size();
-  QCOMPARE(f.Panel3->geometry(),
-           QRect(0, 0, page.width() - At96(192), page.height()));
-  QCOMPARE(f.Panel4->geometry(), QRect(page.width() - At96(192), 0, At96(192),
-                                       page.height()));
+  QCOMPARE(f.Panel3->geometry(), QRect(0, 0, page.width() - At96(192), page.height()));
+  QCOMPARE(f.Panel4->geometry(), QRect(page.width() - At96(192), 0, At96(192), page.height()));
   QCOMPARE(f.reSet->geometry(), f.Panel3->rect());
   QCOMPARE(f.Panel5->geometry(),
-           QRect(bevel, f.Panel4->height() - bevel - At96(41),
-                 At96(192) - 2 * bevel, At96(41)));
+           QRect(bevel, f.Panel4->height() - bevel - At96(41), At96(192) - 2 * bevel, At96(41)));
   // Panel5 has two bevels, a lowered outer and a raised inner one.
   QCOMPARE(f.pbWriteFile->geometry(), f.Panel5->rect().adjusted(2, 2, -2, -2));
 }
@@ -302,27 +281,21 @@ void TestFrmSet::commandKeysInEitherLayoutGroup_data() {
   const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
   const quint32 ru = kXSecondGroup;
   QTest::addRow("Ctrl+Shift+V, us group")
-      << TKeyStroke{Qt::Key_V, ctrlShift, 55, 0x56, kXControl | kXShift, "\x16"}
-      << false << "frsbCopyFromClip";
+      << TKeyStroke{Qt::Key_V, ctrlShift, 55, 0x56, kXControl | kXShift, "\x16"} << false
+      << "frsbCopyFromClip";
   QTest::addRow("Ctrl+Shift+V, ru group")
-      << TKeyStroke{Qt::Key_V, ctrlShift, 55, 0x6ed, ru | kXControl | kXShift,
-                    "\x16"}
-      << false << "frsbCopyFromClip";
+      << TKeyStroke{Qt::Key_V, ctrlShift, 55, 0x6ed, ru | kXControl | kXShift, "\x16"} << false
+      << "frsbCopyFromClip";
   QTest::addRow("Ctrl+S, us group")
-      << TKeyStroke{Qt::Key_S, ctrl, 39, 0x73, kXControl, "\x13"} << false
-      << "frsbWriteSet";
+      << TKeyStroke{Qt::Key_S, ctrl, 39, 0x73, kXControl, "\x13"} << false << "frsbWriteSet";
   QTest::addRow("Ctrl+S, ru group")
-      << TKeyStroke{Qt::Key_S, ctrl, 39, 0x6d9, ru | kXControl, "\x13"}
-      << false << "frsbWriteSet";
+      << TKeyStroke{Qt::Key_S, ctrl, 39, 0x6d9, ru | kXControl, "\x13"} << false << "frsbWriteSet";
   QTest::addRow("Ctrl+S, ru group, tab bar focused")
-      << TKeyStroke{Qt::Key_S, ctrl, 39, 0x6d9, ru | kXControl, "\x13"}
-      << true << "frsbWriteSet";
+      << TKeyStroke{Qt::Key_S, ctrl, 39, 0x6d9, ru | kXControl, "\x13"} << true << "frsbWriteSet";
   QTest::addRow("Ctrl+Q, us group")
-      << TKeyStroke{Qt::Key_Q, ctrl, 24, 0x71, kXControl, "\x11"} << false
-      << "frsbExit";
+      << TKeyStroke{Qt::Key_Q, ctrl, 24, 0x71, kXControl, "\x11"} << false << "frsbExit";
   QTest::addRow("Ctrl+Q, ru group")
-      << TKeyStroke{Qt::Key_Q, ctrl, 24, 0x6ca, ru | kXControl, "\x11"}
-      << false << "frsbExit";
+      << TKeyStroke{Qt::Key_Q, ctrl, 24, 0x6ca, ru | kXControl, "\x11"} << false << "frsbExit";
 }
 
 void TestFrmSet::commandKeysInEitherLayoutGroup() {
@@ -333,16 +306,14 @@ void TestFrmSet::commandKeysInEitherLayoutGroup() {
   ShowActiveWindow();
   if (fromTabBar) frm_->PageControl1->tabBar()->setFocus();
   QWidget* focused = QApplication::focusWidget();
-  QCOMPARE(focused, fromTabBar ? static_cast<QWidget*>(frm_->PageControl1->tabBar())
-                               : frm_->reSet);
+  QCOMPARE(focused, fromTabBar ? static_cast<QWidget*>(frm_->PageControl1->tabBar()) : frm_->reSet);
   TClickLog log({frm_->frsbCopyFromClip, frm_->frsbWriteSet, frm_->frsbExit});
 
   Strike(focused, stroke);
   QCOMPARE(log.Clicked, QStringList{button});
   // The button's own command ran.
   QCOMPARE(fakes_.Clipboard->Reads, button == "frsbCopyFromClip" ? 1 : 0);
-  QCOMPARE(fakes_.Chooser->Offered.size(),
-           std::size_t{button == "frsbWriteSet"});
+  QCOMPARE(fakes_.Chooser->Offered.size(), std::size_t{button == "frsbWriteSet"});
   QCOMPARE(frm_->isVisible(), button != "frsbExit");
   QCOMPARE(frm_->reSet->toPlainText(), QString());
 }
@@ -355,19 +326,16 @@ void TestFrmSet::keysThatRunNoCommand_data() {
   const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
   const quint32 ru = kXSecondGroup;
   QTest::addRow("Ctrl+V pastes raw text into the editor")
-      << TKeyStroke{Qt::Key_V, ctrl, 55, 0x76, kXControl, "\x16"} << true
-      << "main_setting;raw";
+      << TKeyStroke{Qt::Key_V, ctrl, 55, 0x76, kXControl, "\x16"} << true << "main_setting;raw";
   QTest::addRow("Ctrl+V, ru group")
-      << TKeyStroke{Qt::Key_V, ctrl, 55, 0x6ed, ru | kXControl, "\x16"}
-      << true << "main_setting;raw";
+      << TKeyStroke{Qt::Key_V, ctrl, 55, 0x6ed, ru | kXControl, "\x16"} << true
+      << "main_setting;raw";
   QTest::addRow("Ctrl+S while writing is disabled")
-      << TKeyStroke{Qt::Key_S, ctrl, 39, 0x6d9, ru | kXControl, "\x13"}
-      << false << "";
+      << TKeyStroke{Qt::Key_S, ctrl, 39, 0x6d9, ru | kXControl, "\x13"} << false << "";
   QTest::addRow("S key without Ctrl, ru group")
       << TKeyStroke{0x42b, Qt::NoModifier, 39, 0x6d9, ru, "ы"} << true << "ы";
   QTest::addRow("Ctrl+Q with Shift")
-      << TKeyStroke{Qt::Key_Q, ctrl | Qt::ShiftModifier, 24, 0x51,
-                    kXControl | kXShift, "\x11"}
+      << TKeyStroke{Qt::Key_Q, ctrl | Qt::ShiftModifier, 24, 0x51, kXControl | kXShift, "\x11"}
       << true << "";
 }
 
@@ -392,8 +360,7 @@ void TestFrmSet::screenReaderNamesAndRoles_data() {
   QTest::addColumn<QAccessible::Role>("role");
   QTest::addColumn<QString>("name");
   QTest::addRow("frmSet") << QAccessible::Window << "Pellamar";
-  QTest::addRow("frsbCopyFromClip") << QAccessible::Button
-                                    << "Вставить сет из буфера";
+  QTest::addRow("frsbCopyFromClip") << QAccessible::Button << "Вставить сет из буфера";
   QTest::addRow("frsbWriteSet") << QAccessible::Button << "Записать *.set файл";
   QTest::addRow("frsbExit") << QAccessible::Button << "Выход";
   QTest::addRow("pbWriteFile") << QAccessible::ProgressBar << "Ход записи";
@@ -417,8 +384,7 @@ void TestFrmSet::screenReaderNamesAndRoles() {
     QVERIFY(actions != nullptr);
     // Qt offers no action on a disabled button: a screen reader says it is
     // unavailable.
-    QCOMPARE(actions->actionNames().contains(
-                 QAccessibleActionInterface::pressAction()),
+    QCOMPARE(actions->actionNames().contains(QAccessibleActionInterface::pressAction()),
              widget->isEnabled());
     QCOMPARE(accessible->text(QAccessible::Description), widget->toolTip());
   }
@@ -427,8 +393,7 @@ void TestFrmSet::screenReaderNamesAndRoles() {
     QVERIFY(value != nullptr);
     QCOMPARE(value->currentValue().toInt(), value->minimumValue().toInt());
     frm_->pbWriteFile->SetPosition(25);  // of 0 to 100
-    QCOMPARE(value->currentValue().toDouble() / value->maximumValue().toDouble(),
-             0.25);
+    QCOMPARE(value->currentValue().toDouble() / value->maximumValue().toDouble(), 0.25);
   }
 }
 
@@ -464,8 +429,7 @@ void TestFrmSet::opensMaximizedAndRestoresCentred() {
   const QSize normal(At96(870), At96(640));
   QTRY_COMPARE(frm_->size(), normal);
   const QRect restored = frm_->geometry();
-  if (normal.width() <= available.width() &&
-      normal.height() <= available.height()) {
+  if (normal.width() <= available.width() && normal.height() <= available.height()) {
     QVERIFY(qAbs(restored.center().x() - available.center().x()) <= 1);
     QVERIFY(qAbs(restored.center().y() - available.center().y()) <= 1);
   } else {
@@ -502,9 +466,7 @@ void TestFrmSet::formShowSwitchesLayoutThenResetsBar() {
 }
 
 void TestFrmSet::errorInHandlerShowsErrorBoxAndWindowGoesOn() {
-  fakes_.Layout->OnSwitch = [] {
-    throw setconv::Error("Keyboard layout unavailable");
-  };
+  fakes_.Layout->OnSwitch = [] { throw setconv::Error("Keyboard layout unavailable"); };
   frm_->pbWriteFile->SetPosition(7);
   ShowWindow();
 
@@ -525,8 +487,7 @@ void TestFrmSet::programIdentity() {
   SetApplicationIdentity("1.2.3");
   QCOMPARE(QApplication::applicationName(), QStringLiteral("pellamar"));
   QCOMPARE(QApplication::applicationVersion(), QStringLiteral("1.2.3"));
-  QCOMPARE(QGuiApplication::desktopFileName(),
-           QStringLiteral("io.github.pellamar.Pellamar"));
+  QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("io.github.pellamar.Pellamar"));
   // The pictures are linked into the program and render.
   const QImage icon = frm_->windowIcon().pixmap(QSize(32, 32)).toImage();
   QVERIFY(!icon.isNull());
@@ -542,9 +503,7 @@ void TestFrmSet::closeBoxClosesWithoutQuestion() {
 
 void TestFrmSet::exitButtonEndsTheEventLoop() {
   ShowWindow();
-  QTimer::singleShot(0, frm_.get(), [this] {
-    QTest::mouseClick(frm_->frsbExit, Qt::LeftButton);
-  });
+  QTimer::singleShot(0, frm_.get(), [this] { QTest::mouseClick(frm_->frsbExit, Qt::LeftButton); });
   QTimer safety;
   safety.setSingleShot(true);
   connect(&safety, &QTimer::timeout, [] { QCoreApplication::exit(99); });

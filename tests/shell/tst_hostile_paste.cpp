@@ -17,18 +17,18 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QScrollBar>
-#include <QTextBlock>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QtTest>
 
 #include "fakes.h"
 #include "fr_speed_button.h"
 #include "frm_set.h"
+#include "platform/qt/system_clipboard.h"
 #include "progress_bar.h"
 #include "set_document.h"
 #include "set_editor.h"
 #include "setconv/set_convert.h"
-#include "platform/qt/system_clipboard.h"
 #include "window_probes.h"
 
 namespace {
@@ -88,9 +88,7 @@ class TSteps {
   void CheckMemory(qint64 factor = kMemoryFactor) const {
     if (!measurable_) return;
     QVERIFY2(Growth() < factor * qint64(textSize_),
-             qPrintable(QStringLiteral("%1 bytes for a text of %2")
-                            .arg(Growth())
-                            .arg(textSize_)));
+             qPrintable(QStringLiteral("%1 bytes for a text of %2").arg(Growth()).arg(textSize_)));
   }
 
  private:
@@ -240,8 +238,7 @@ QByteArray TestHostilePaste::Write() {
   return FileBytes(fakes_.Chooser->Answer->FileName);
 }
 
-QByteArray TestHostilePaste::PasteShowAndWrite(const std::string& text,
-                                               const TSteps& steps) {
+QByteArray TestHostilePaste::PasteShowAndWrite(const std::string& text, const TSteps& steps) {
   TSetEditor& editor = *frm_->reSet;
   fakes_.Clipboard->Text = text;
   steps.Run("paste", [&] { frm_->frsbCopyFromClip->click(); });
@@ -313,9 +310,8 @@ void TestHostilePaste::pasteOverTheLargestSetUndoesWithinOneCopy() {
   QCOMPARE(editor.LineText(0), QStringLiteral("Main_setting"));
   QVERIFY(editor.LineText(6).startsWith(u'I'));
   QCOMPARE(editor.Length(), TSetEditor::kMaxLength);
-  steps.Run("redo", [&] {
-    QTest::keyClick(&editor, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-  });
+  steps.Run("redo",
+            [&] { QTest::keyClick(&editor, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); });
   QCOMPARE(editor.LineText(0), QStringLiteral("main_setting"));
   QVERIFY(editor.LineText(6).startsWith(u'X'));
   QCOMPARE(editor.LineCount(), lines);
@@ -346,11 +342,9 @@ void TestHostilePaste::hugeTextsKeepTheirLinesAndTheWindowLive_data() {
   std::string words = "Comment=";
   while (words.size() < field.size()) words += "word ";
   QTest::addRow("1,000,000 empty fields")
-      << QByteArray::fromStdString("main_setting" + std::string(1'000'000, ';'))
-      << 1;
+      << QByteArray::fromStdString("main_setting" + std::string(1'000'000, ';')) << 1;
   QTest::addRow("1,000,000 fields of double quotes")
-      << QByteArray::fromStdString("main_setting;" + Repeated("\"\";", 1'000'000))
-      << 1;
+      << QByteArray::fromStdString("main_setting;" + Repeated("\"\";", 1'000'000)) << 1;
   QTest::addRow("a field of 4 MiB")
       << QByteArray::fromStdString("main_setting;" + field + ';') << 2;
   QTest::addRow("a field of 4 MiB in words")
@@ -358,8 +352,7 @@ void TestHostilePaste::hugeTextsKeepTheirLinesAndTheWindowLive_data() {
   // An odd start, so that any cut at an even count of units would split a
   // character beyond U+FFFF.
   QTest::addRow("a field of 4 MiB beyond U+FFFF")
-      << QByteArray::fromStdString("main_setting;x" + Repeated("\U0001F600", 1 << 20) + ';')
-      << 2;
+      << QByteArray::fromStdString("main_setting;x" + Repeated("\U0001F600", 1 << 20) + ';') << 2;
 }
 
 void TestHostilePaste::hugeTextsKeepTheirLinesAndTheWindowLive() {
@@ -400,16 +393,13 @@ void TestHostilePaste::longLineEditsLikeAnyOther_data() {
   const QString b(piece, u'b');
   const QString c(10, u'c');
   QTest::addRow("Backspace at a piece's start")
-      << PositionInFirstLine(piece) << "\b"
-      << QStringList({a.chopped(1) + b + c, "next"});
+      << PositionInFirstLine(piece) << "\b" << QStringList({a.chopped(1) + b + c, "next"});
   QTest::addRow("Delete at a piece's end")
-      << PositionInFirstLine(piece, true) << "\x7F"
-      << QStringList({a + b.mid(1) + c, "next"});
+      << PositionInFirstLine(piece, true) << "\x7F" << QStringList({a + b.mid(1) + c, "next"});
   QTest::addRow("Return at a piece's start")
       << PositionInFirstLine(piece) << "\r" << QStringList({a, b + c, "next"});
   QTest::addRow("Return at a piece's end")
-      << PositionInFirstLine(2 * piece, true) << "\r"
-      << QStringList({a + b, c, "next"});
+      << PositionInFirstLine(2 * piece, true) << "\r" << QStringList({a + b, c, "next"});
   QTest::addRow("Return inside a piece, then typing")
       << PositionInFirstLine(piece + 5) << "\rxy"
       << QStringList({a + b.left(5), "xy" + b.mid(5) + c, "next"});
@@ -420,8 +410,7 @@ void TestHostilePaste::longLineEditsLikeAnyOther_data() {
       << PositionInFirstLine(piece + 5) << "\v"
       << QStringList({a + b.left(5) + "x", "y" + b.mid(5) + c, "next"});
   QTest::addRow("Delete at the long line's end")
-      << PositionInFirstLine(2 * piece + 10) << "\x7F"
-      << QStringList({a + b + c + "next"});
+      << PositionInFirstLine(2 * piece + 10) << "\x7F" << QStringList({a + b + c + "next"});
 }
 
 void TestHostilePaste::longLineEditsLikeAnyOther() {
@@ -493,7 +482,8 @@ void TestHostilePaste::controlBytesReachTheFileUnchanged() {
   }
   controls += '\x7F';
   // Those of them at a field's ends are blanks that trimming removes.
-  Paste("main_setting;A" + controls + "Z;B\rC\nD;say \x1B[31mred\x1B[0m;"
+  Paste("main_setting;A" + controls +
+        "Z;B\rC\nD;say \x1B[31mred\x1B[0m;"
         "\xC2\x85next\xC2\x9F;");
   QCOMPARE(Write(), "main_setting\r\nA" + QByteArray::fromStdString(controls) +
                         "Z\r\nB\r\nC\r\nD\r\nsay \x1B[31mred\x1B[0m\r\n"
@@ -503,14 +493,16 @@ void TestHostilePaste::controlBytesReachTheFileUnchanged() {
 void TestHostilePaste::invalidUtf8ShowsAndWritesAsReplacementCharacters() {
   // Each byte that is no part of a well-formed character shows as U+FFFD
   // and is written as its UTF-8, EF BF BD.
-  Paste("main_setting;a\xFF" "b;\xC3(;\xE2\x82z;\xF0\x9F\x98;\xED\xA0\x80;"
-        "\xC0\xAF;\x80;");
+  Paste(
+      "main_setting;a\xFF"
+      "b;\xC3(;\xE2\x82z;\xF0\x9F\x98;\xED\xA0\x80;"
+      "\xC0\xAF;\x80;");
   QCOMPARE(EditorLines(*frm_->reSet),
            QStringList({"main_setting", "a\uFFFDb", "\uFFFD(", "\uFFFD\uFFFDz",
-                        "\uFFFD\uFFFD\uFFFD", "\uFFFD\uFFFD\uFFFD", "\uFFFD\uFFFD",
-                        "\uFFFD"}));
+                        "\uFFFD\uFFFD\uFFFD", "\uFFFD\uFFFD\uFFFD", "\uFFFD\uFFFD", "\uFFFD"}));
   QCOMPARE(Write(), QByteArray("main_setting\r\n"
-                               "a\xEF\xBF\xBD" "b\r\n"
+                               "a\xEF\xBF\xBD"
+                               "b\r\n"
                                "\xEF\xBF\xBD(\r\n"
                                "\xEF\xBF\xBD\xEF\xBF\xBDz\r\n"
                                "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\r\n"
@@ -524,15 +516,12 @@ void TestHostilePaste::systemClipboardTextEndsAtNul_data() {
   QTest::addColumn<QByteArray>("file");  // "(refused)": the refusal box
   const QChar nul(0);
   QTest::addRow("NUL between fields")
-      << "main_setting;alpha;" + QString(nul) + "beta;"
-      << QByteArray("main_setting\r\nalpha\r\n");
+      << "main_setting;alpha;" + QString(nul) + "beta;" << QByteArray("main_setting\r\nalpha\r\n");
   QTest::addRow("NUL inside a field")
-      << "main_setting;al" + QString(nul) + "pha;beta;"
-      << QByteArray("main_setting\r\n");
+      << "main_setting;al" + QString(nul) + "pha;beta;" << QByteArray("main_setting\r\n");
   QTest::addRow("NUL right after the marker")
       << "main_setting" + QString(nul) + ";alpha;" << QByteArray();
-  QTest::addRow("NUL first") << QString(nul) + "main_setting;alpha;"
-                             << QByteArray("(refused)");
+  QTest::addRow("NUL first") << QString(nul) + "main_setting;alpha;" << QByteArray("(refused)");
   // Another program's text may hold halves of a surrogate pair alone; they
   // come through as "?".
   QTest::addRow("lone surrogates")

@@ -25,10 +25,7 @@ class TFakePlasma {
     process_.kill();
     process_.waitForFinished();
   }
-  bool Ready() {
-    return process_.waitForReadyRead(5000) &&
-           process_.readAll().startsWith("ready");
-  }
+  bool Ready() { return process_.waitForReadyRead(5000) && process_.readAll().startsWith("ready"); }
 
  private:
   QProcess process_;

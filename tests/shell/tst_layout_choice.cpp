@@ -19,11 +19,11 @@ QByteArray Frame(QByteArrayView payload) {
   return EncodeI3IpcMessage(TI3IpcType::GetInputs, payload);
 }
 
-QByteArray Keyboard(const QByteArray& identifier, const QByteArray& names,
-                    int active, const QByteArray& type = "keyboard") {
+QByteArray Keyboard(const QByteArray& identifier, const QByteArray& names, int active,
+                    const QByteArray& type = "keyboard") {
   return R"({"identifier": ")" + identifier + R"(", "type": ")" + type +
-         R"(", "xkb_layout_names": [)" + names +
-         R"(], "xkb_active_layout_index": )" + QByteArray::number(active) + "}";
+         R"(", "xkb_layout_names": [)" + names + R"(], "xkb_active_layout_index": )" +
+         QByteArray::number(active) + "}";
 }
 
 }  // namespace
@@ -57,38 +57,31 @@ void TestLayoutChoice::i3IpcDecoder_data() {
   using S = TI3IpcDecoder::TStatus;
   QTest::addRow("one read") << QByteArrayList{whole} << QByteArrayList{payload}
                             << int(S::Incomplete);
-  QTest::addRow("split in the magic")
-      << QByteArrayList{whole.left(3), whole.mid(3)} << QByteArrayList{payload}
-      << int(S::Incomplete);
-  QTest::addRow("split in the length")
-      << QByteArrayList{whole.left(8), whole.mid(8)} << QByteArrayList{payload}
-      << int(S::Incomplete);
-  QTest::addRow("split in the payload")
-      << QByteArrayList{whole.left(20), whole.mid(20)}
-      << QByteArrayList{payload} << int(S::Incomplete);
+  QTest::addRow("split in the magic") << QByteArrayList{whole.left(3), whole.mid(3)}
+                                      << QByteArrayList{payload} << int(S::Incomplete);
+  QTest::addRow("split in the length") << QByteArrayList{whole.left(8), whole.mid(8)}
+                                       << QByteArrayList{payload} << int(S::Incomplete);
+  QTest::addRow("split in the payload") << QByteArrayList{whole.left(20), whole.mid(20)}
+                                        << QByteArrayList{payload} << int(S::Incomplete);
   QByteArrayList bytes;
   for (char byte : whole) bytes.append(QByteArray(1, byte));
-  QTest::addRow("byte by byte") << bytes << QByteArrayList{payload}
-                                << int(S::Incomplete);
+  QTest::addRow("byte by byte") << bytes << QByteArrayList{payload} << int(S::Incomplete);
   QTest::addRow("two in one read")
-      << QByteArrayList{whole + Frame("[]")} << QByteArrayList{payload, "[]"}
-      << int(S::Incomplete);
-  QTest::addRow("empty payload") << QByteArrayList{Frame("")}
-                                 << QByteArrayList{""} << int(S::Incomplete);
-  QTest::addRow("short read") << QByteArrayList{whole.chopped(1)}
-                              << QByteArrayList{} << int(S::Incomplete);
-  QTest::addRow("wrong magic")
-      << QByteArrayList{"i3-ipX" + whole.mid(6)} << QByteArrayList{}
-      << int(S::Invalid);
-  QTest::addRow("wrong magic, seen early") << QByteArrayList{"HTTP"}
-                                           << QByteArrayList{} << int(S::Invalid);
+      << QByteArrayList{whole + Frame("[]")} << QByteArrayList{payload, "[]"} << int(S::Incomplete);
+  QTest::addRow("empty payload") << QByteArrayList{Frame("")} << QByteArrayList{""}
+                                 << int(S::Incomplete);
+  QTest::addRow("short read") << QByteArrayList{whole.chopped(1)} << QByteArrayList{}
+                              << int(S::Incomplete);
+  QTest::addRow("wrong magic") << QByteArrayList{"i3-ipX" + whole.mid(6)} << QByteArrayList{}
+                               << int(S::Invalid);
+  QTest::addRow("wrong magic, seen early")
+      << QByteArrayList{"HTTP"} << QByteArrayList{} << int(S::Invalid);
   QTest::addRow("wrong magic after a message")
-      << QByteArrayList{whole + "garbage"} << QByteArrayList{payload}
-      << int(S::Invalid);
+      << QByteArrayList{whole + "garbage"} << QByteArrayList{payload} << int(S::Invalid);
   QByteArray huge = Frame("");
   huge.replace(6, 4, QByteArray("\xff\xff\xff\x7f", 4));
-  QTest::addRow("length beyond any reply") << QByteArrayList{huge}
-                                           << QByteArrayList{} << int(S::Invalid);
+  QTest::addRow("length beyond any reply")
+      << QByteArrayList{huge} << QByteArrayList{} << int(S::Invalid);
 }
 
 void TestLayoutChoice::i3IpcDecoder() {
@@ -123,32 +116,28 @@ void TestLayoutChoice::swayRussianKeyboards_data() {
   QTest::addColumn<QByteArray>("inputs");
   QTest::addColumn<std::vector<TSwayKeyboard>>("keyboards");
   const QByteArray usRu = R"~("English (US)", "Russian")~";
-  QTest::addRow("one keyboard")
-      << "[" + Keyboard("1:1:AT_keyboard", usRu, 0) + "]"
-      << std::vector<TSwayKeyboard>{{"1:1:AT_keyboard", 0, 1}};
+  QTest::addRow("one keyboard") << "[" + Keyboard("1:1:AT_keyboard", usRu, 0) + "]"
+                                << std::vector<TSwayKeyboard>{{"1:1:AT_keyboard", 0, 1}};
   QTest::addRow("several keyboards, one without Russian")
-      << "[" + Keyboard("1:1:AT_keyboard", usRu, 0) + "," +
-             Keyboard("2:2:Pad", R"("German")", 0) + "," +
-             Keyboard("3:3:USB_keyboard", R"~("Russian", "English (US)")~", 1) + "]"
-      << std::vector<TSwayKeyboard>{{"1:1:AT_keyboard", 0, 1},
-                                    {"3:3:USB_keyboard", 1, 0}};
+      << "[" + Keyboard("1:1:AT_keyboard", usRu, 0) + "," + Keyboard("2:2:Pad", R"("German")", 0) +
+             "," + Keyboard("3:3:USB_keyboard", R"~("Russian", "English (US)")~", 1) + "]"
+      << std::vector<TSwayKeyboard>{{"1:1:AT_keyboard", 0, 1}, {"3:3:USB_keyboard", 1, 0}};
   QTest::addRow("Russian with a variant, the first Russian one")
       << "[" + Keyboard("1:1:kbd", R"~("English (US)", "Russian (phonetic)", "Russian")~", 2) + "]"
       << std::vector<TSwayKeyboard>{{"1:1:kbd", 2, 1}};
   QTest::addRow("no Russian layout")
       << "[" + Keyboard("1:1:kbd", R"~("English (US)", "Russians")~", 0) + "]"
       << std::vector<TSwayKeyboard>{};
-  QTest::addRow("not a keyboard")
-      << "[" + Keyboard("1:1:mouse", usRu, 0, "pointer") + "]"
-      << std::vector<TSwayKeyboard>{};
+  QTest::addRow("not a keyboard") << "[" + Keyboard("1:1:mouse", usRu, 0, "pointer") + "]"
+                                  << std::vector<TSwayKeyboard>{};
   QTest::addRow("one identifier for two devices")
       << "[" + Keyboard("1:1:kbd", usRu, 0) + "," + Keyboard("1:1:kbd", usRu, 0) + "]"
       << std::vector<TSwayKeyboard>{{"1:1:kbd", 0, 1}};
   QTest::addRow("identifier that cannot be quoted")
-      << "[" + Keyboard(R"(1:1:evil\"; exit; \")", usRu, 0) + "]"
-      << std::vector<TSwayKeyboard>{};
+      << "[" + Keyboard(R"(1:1:evil\"; exit; \")", usRu, 0) + "]" << std::vector<TSwayKeyboard>{};
   QTest::addRow("no active index")
-      << QByteArray(R"([{"identifier": "1:1:kbd", "type": "keyboard", "xkb_layout_names": ["Russian"]}])")
+      << QByteArray(
+             R"([{"identifier": "1:1:kbd", "type": "keyboard", "xkb_layout_names": ["Russian"]}])")
       << std::vector<TSwayKeyboard>{};
   QTest::addRow("not JSON") << QByteArray("i3-ipc") << std::vector<TSwayKeyboard>{};
   QTest::addRow("an object, not a list")
@@ -165,7 +154,8 @@ void TestLayoutChoice::swaySwitchCommand_data() {
   QTest::addColumn<QString>("identifier");
   QTest::addColumn<QByteArray>("command");  // empty: none
   QTest::addRow("plain") << "1:1:AT_Translated_Set_2_keyboard"
-                         << QByteArray(R"(input "1:1:AT_Translated_Set_2_keyboard" xkb_switch_layout 1)");
+                         << QByteArray(
+                                R"(input "1:1:AT_Translated_Set_2_keyboard" xkb_switch_layout 1)");
   QTest::addRow("separators stay inside the quotes")
       << "1:1:a;b,c 'd'" << QByteArray(R"(input "1:1:a;b,c 'd'" xkb_switch_layout 1)");
   QTest::addRow("non-ASCII") << "1:1:Клавиатура"
@@ -190,13 +180,13 @@ void TestLayoutChoice::kdeRussianLayout_data() {
   QTest::addRow("us,ru") << std::vector<TKdeLayoutName>{us, {"ru", "", "Russian"}} << 1;
   QTest::addRow("Russian with a variant")
       << std::vector<TKdeLayoutName>{us, {"ru", "phonetic", "Russian (phonetic)"}} << 1;
-  QTest::addRow("long name alone")
-      << std::vector<TKdeLayoutName>{us, {"rus", "", "Russian"}} << 1;
-  QTest::addRow("first of two")
-      << std::vector<TKdeLayoutName>{us, {"ru", "phonetic", "Russian (phonetic)"},
-                                     {"ru", "", "Russian"}} << 1;
-  QTest::addRow("no Russian layout")
-      << std::vector<TKdeLayoutName>{us, {"de", "", "German"}} << -1;
+  QTest::addRow("long name alone") << std::vector<TKdeLayoutName>{us, {"rus", "", "Russian"}} << 1;
+  QTest::addRow("first of two") << std::vector<TKdeLayoutName>{us,
+                                                               {"ru", "phonetic",
+                                                                "Russian (phonetic)"},
+                                                               {"ru", "", "Russian"}}
+                                << 1;
+  QTest::addRow("no Russian layout") << std::vector<TKdeLayoutName>{us, {"de", "", "German"}} << -1;
   QTest::addRow("none at all") << std::vector<TKdeLayoutName>{} << -1;
 }
 

@@ -22,8 +22,7 @@ struct TDesktop {
 
 class TFakeSelector : public TLayoutSelector {
  public:
-  explicit TFakeSelector(std::shared_ptr<TDesktop> desktop)
-      : desktop_(std::move(desktop)) {}
+  explicit TFakeSelector(std::shared_ptr<TDesktop> desktop) : desktop_(std::move(desktop)) {}
   std::optional<TLayoutState> Read() override {
     if (!desktop_->Answers) return std::nullopt;
     TLayoutState state;

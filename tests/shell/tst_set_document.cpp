@@ -102,8 +102,7 @@ void TestSetDocument::appendEndsEveryLineAndSplitsAtBreaks() {
   document.AppendLine(QStringLiteral("one"));
   document.AppendLine(QString());
   document.AppendLine(QStringLiteral("a\r\nb\nc\rd"));
-  QCOMPARE(Lines(document),
-           QStringList({"typed without break", "one", "", "a", "b", "c", "d"}));
+  QCOMPARE(Lines(document), QStringList({"typed without break", "one", "", "a", "b", "c", "d"}));
 
   document.ClearLines();
   QCOMPARE(document.LineCount(), std::size_t{0});
@@ -154,7 +153,9 @@ void TestSetDocument::loadIsOneStepThatUndoTakesBack() {
   typing.insertText(QStringLiteral("ed"));
   const QStringList before = Lines(document);
 
-  LoadUtf8(document, "main_setting\nalpha\xE2\x80\xA8" "beta\n");
+  LoadUtf8(document,
+           "main_setting\nalpha\xE2\x80\xA8"
+           "beta\n");
   const QStringList loaded({"main_setting", "alpha\u2028beta"});
   QCOMPARE(Lines(document), loaded);
   QVERIFY(document.IsUndoAvailable());

@@ -134,8 +134,7 @@ void TestSetEditor::standInsSurviveTypingUndoCopyAndPaste() {
   editor.insertFromMimeData(copied.get());
   QCOMPARE(EditorLines(editor), QStringList({"a\u2029\uFFFCzb", "a\u2029\uFFFCzb"}));
   Paste(editor, QStringLiteral("\r\n\uFDD1"));
-  QCOMPARE(EditorLines(editor),
-           QStringList({"a\u2029\uFFFCzb", "a\u2029\uFFFCzb", "", "\uFDD1"}));
+  QCOMPARE(EditorLines(editor), QStringList({"a\u2029\uFFFCzb", "a\u2029\uFFFCzb", "", "\uFDD1"}));
 
   // An undo takes back a whole paste, and a redo brings it back.
   editor.undo();
@@ -198,8 +197,7 @@ void TestSetEditor::returnAndShiftReturnStartALine_data() {
   QTest::addRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier);
   QTest::addRow("Shift+Return") << int(Qt::Key_Return) << int(Qt::ShiftModifier);
   QTest::addRow("Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
-  QTest::addRow("Shift+Enter") << int(Qt::Key_Enter)
-                               << int(Qt::KeypadModifier | Qt::ShiftModifier);
+  QTest::addRow("Shift+Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier | Qt::ShiftModifier);
 }
 
 void TestSetEditor::returnAndShiftReturnStartALine() {
@@ -291,10 +289,10 @@ void TestSetEditor::screenReaderReadsTheSetsLines() {
     int start;
   };
   const int longStart = 19;
-  for (const Line& line : {Line{0, "main_setting\n", 0}, Line{12, "main_setting\n", 0},
-                           Line{14, "x\u2029y\u2028z\n", 13},
-                           Line{longStart + int(piece), longLine + "\n", longStart},
-                           Line{int(text.size()), "", int(text.size())}}) {
+  for (const Line& line :
+       {Line{0, "main_setting\n", 0}, Line{12, "main_setting\n", 0},
+        Line{14, "x\u2029y\u2028z\n", 13}, Line{longStart + int(piece), longLine + "\n", longStart},
+        Line{int(text.size()), "", int(text.size())}}) {
     int start = -2;
     int end = -2;
     QCOMPARE(lines->textAtOffset(line.offset, QAccessible::LineBoundary, &start, &end), line.text);

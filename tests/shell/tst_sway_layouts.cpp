@@ -127,19 +127,24 @@ class TSwayKeyboards {
 
  private:
   bool Select(const QString& identifier, int index) {
-    if (identifier == QLatin1String("1:1:AT_keyboard")) Laptop = index;
-    else if (identifier == QLatin1String("2:2:USB_keyboard")) Usb = index;
-    else return false;
+    if (identifier == QLatin1String("1:1:AT_keyboard"))
+      Laptop = index;
+    else if (identifier == QLatin1String("2:2:USB_keyboard"))
+      Usb = index;
+    else
+      return false;
     return true;
   }
   QByteArray Inputs() const {
     return R"~([{"identifier": "1:1:AT_keyboard", "type": "keyboard",
                  "xkb_layout_names": ["English (US)", "Russian"],
-                 "xkb_active_layout_index": )~" + QByteArray::number(Laptop) + R"~(},
+                 "xkb_active_layout_index": )~" +
+           QByteArray::number(Laptop) + R"~(},
                {"identifier": "3:3:Pointer", "type": "pointer"},
                {"identifier": "2:2:USB_keyboard", "type": "keyboard",
                 "xkb_layout_names": ["Russian", "English (US)"],
-                "xkb_active_layout_index": )~" + QByteArray::number(Usb) + R"~(},
+                "xkb_active_layout_index": )~" +
+           QByteArray::number(Usb) + R"~(},
                {"identifier": "4:4:Pad", "type": "keyboard",
                 "xkb_layout_names": ["German"], "xkb_active_layout_index": 0}])~";
   }
@@ -162,9 +167,8 @@ class TestSwayLayouts : public QObject {
 };
 
 void TestSwayLayouts::readsEveryKeyboardWithRussian() {
-  const QByteArray inputs =
-      EncodeI3IpcMessage(TI3IpcType::GetInputs,
-                         R"~([{"identifier": "1:1:kbd", "type": "keyboard",
+  const QByteArray inputs = EncodeI3IpcMessage(TI3IpcType::GetInputs,
+                                               R"~([{"identifier": "1:1:kbd", "type": "keyboard",
                               "xkb_layout_names": ["English (US)", "Russian"],
                               "xkb_active_layout_index": 0}])~");
   TFakeSway sway([&](const TI3IpcMessage&) {
@@ -184,9 +188,8 @@ void TestSwayLayouts::switchesEachKeyboardAndGivesBack() {
   keeper.ApplicationStateChanged(Qt::ApplicationActive);
 
   keeper.SwitchToRussian();
-  QCOMPARE(sway.Commands(),
-           QByteArrayList{R"(input "1:1:AT_keyboard" xkb_switch_layout 1; )"
-                          R"(input "2:2:USB_keyboard" xkb_switch_layout 0)"});
+  QCOMPARE(sway.Commands(), QByteArrayList{R"(input "1:1:AT_keyboard" xkb_switch_layout 1; )"
+                                           R"(input "2:2:USB_keyboard" xkb_switch_layout 0)"});
   QCOMPARE(keyboards->Laptop, 1);
   QCOMPARE(keyboards->Usb, 0);
   keeper.ApplicationStateChanged(Qt::ApplicationInactive);
@@ -213,8 +216,7 @@ void TestSwayLayouts::brokenRepliesReadNothing_data() {
   const QByteArray reply = EncodeI3IpcMessage(TI3IpcType::GetInputs, "[]");
   QTest::addRow("short read") << TAnswer{{reply.chopped(1)}, true};
   QTest::addRow("wrong magic") << TAnswer{{"i3-ipX" + reply.mid(6)}};
-  QTest::addRow("reply to another request")
-      << Whole(TI3IpcType::RunCommand, "[]");
+  QTest::addRow("reply to another request") << Whole(TI3IpcType::RunCommand, "[]");
   QTest::addRow("closed without a word") << TAnswer{{}, true};
   QTest::addRow("no reply in time") << TAnswer{};
 }

@@ -51,15 +51,13 @@ void TestSystemClipboard::textArrivesAsItsUtf8Bytes_data() {
   QTest::addRow("a byte-order mark first")
       << TFormats{{utf8, "\xEF\xBB\xBF" + set}} << "\xEF\xBB\xBF" + set;
   QTest::addRow("invalid UTF-8, for the editor to show")
-      << TFormats{{utf8, "main_setting;a\xFF;"}}
-      << QByteArray("main_setting;a\xFF;");
+      << TFormats{{utf8, "main_setting;a\xFF;"}} << QByteArray("main_setting;a\xFF;");
   QTest::addRow("text/plain alone")
       << TFormats{{"text/plain", "\xEF\xBB\xBF" + set}} << "\xEF\xBB\xBF" + set;
   QTest::addRow("the UTF-8 format before text/plain")
       << TFormats{{"text/plain", "other"}, {utf8, set}} << set;
-  QTest::addRow("a NUL ends it")
-      << TFormats{{utf8, QByteArray("main_setting;a;\0b;", 18)}}
-      << QByteArray("main_setting;a;");
+  QTest::addRow("a NUL ends it") << TFormats{{utf8, QByteArray("main_setting;a;\0b;", 18)}}
+                                 << QByteArray("main_setting;a;");
   QTest::addRow("no text") << TFormats{{"image/png", "\x89PNG"}} << QByteArray();
 }
 
@@ -83,8 +81,7 @@ void TestSystemClipboard::windowRefusesASetAfterAByteOrderMark() {
   frm.frsbCopyFromClip->click();
 
   QCOMPARE(fakes.Boxes->Shown.size(), std::size_t{1});
-  QCOMPARE(fakes.Boxes->Shown[0].Text,
-           QStringLiteral("Неправильные данные \r\nв буфере обмена"));
+  QCOMPARE(fakes.Boxes->Shown[0].Text, QStringLiteral("Неправильные данные \r\nв буфере обмена"));
   QCOMPARE(EditorLines(*frm.reSet), QStringList({"main_setting", "alpha"}));
   QVERIFY(!frm.frsbWriteSet->isEnabled());
 }

@@ -27,14 +27,12 @@
 namespace {
 
 Display* QtDisplay() {
-  const auto* x11 =
-      qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
   return x11 ? x11->display() : nullptr;
 }
 
 Window Owner() {
-  return XGetSelectionOwner(QtDisplay(),
-                            XInternAtom(QtDisplay(), "CLIPBOARD", False));
+  return XGetSelectionOwner(QtDisplay(), XInternAtom(QtDisplay(), "CLIPBOARD", False));
 }
 
 bool HasOwner() { return Owner() != None; }
@@ -48,25 +46,22 @@ class TOwnerProcess {
  public:
   // xclip serving the text in one format, or in its usual ones when
   // target is empty.
-  static std::unique_ptr<TOwnerProcess> Xclip(const QByteArray& text,
-                                              const QString& target = {}) {
-    QStringList arguments{QStringLiteral("-selection"),
-                          QStringLiteral("clipboard"),
+  static std::unique_ptr<TOwnerProcess> Xclip(const QByteArray& text, const QString& target = {}) {
+    QStringList arguments{QStringLiteral("-selection"), QStringLiteral("clipboard"),
                           QStringLiteral("-quiet")};  // serves in the foreground
     if (!target.isEmpty()) arguments << QStringLiteral("-target") << target;
     // Without what -quiet tells on its error output: each request served.
-    auto owner = std::make_unique<TOwnerProcess>(
-        QStringLiteral("xclip"), arguments, text, QProcess::nullDevice());
+    auto owner = std::make_unique<TOwnerProcess>(QStringLiteral("xclip"), arguments, text,
+                                                 QProcess::nullDevice());
     if (!QTest::qWaitFor(OthersOwnTheClipboard)) return nullptr;
     owner->window_ = Owner();
     return owner;
   }
 
   // x11_clipboard_owner in one of its modes.
-  static std::unique_ptr<TOwnerProcess> Helper(const QString& mode,
-                                               const QByteArray& text = {}) {
-    auto owner = std::make_unique<TOwnerProcess>(
-        QStringLiteral(PELLAMAR_CLIPBOARD_OWNER), QStringList{mode}, text);
+  static std::unique_ptr<TOwnerProcess> Helper(const QString& mode, const QByteArray& text = {}) {
+    auto owner = std::make_unique<TOwnerProcess>(QStringLiteral(PELLAMAR_CLIPBOARD_OWNER),
+                                                 QStringList{mode}, text);
     QProcess& process = owner->process_;
     while (!process.canReadLine() && process.waitForReadyRead(10000)) {
     }
@@ -76,8 +71,8 @@ class TOwnerProcess {
     return owner;
   }
 
-  TOwnerProcess(const QString& program, const QStringList& arguments,
-                const QByteArray& text, const QString& errorFile = {}) {
+  TOwnerProcess(const QString& program, const QStringList& arguments, const QByteArray& text,
+                const QString& errorFile = {}) {
     if (errorFile.isEmpty()) {
       process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     } else {
@@ -149,21 +144,23 @@ void TestX11Clipboard::otherProgramsTextArrivesAsItsBytes_data() {
   QTest::addRow("UTF-8") << QString() << set << set;
   QTest::addRow("a byte-order mark first")
       << QString() << "\xEF\xBB\xBF" + set << "\xEF\xBB\xBF" + set;
-  QTest::addRow("invalid UTF-8, for the editor to show")
-      << QString() << QByteArray("main_setting;a\xFF" "b;\xC3(;")
-      << QByteArray("main_setting;a\xFF" "b;\xC3(;");
-  QTest::addRow("a NUL ends it")
-      << QString() << QByteArray("main_setting;a;\0b;", 18)
-      << QByteArray("main_setting;a;");
+  QTest::addRow("invalid UTF-8, for the editor to show") << QString()
+                                                         << QByteArray(
+                                                                "main_setting;a\xFF"
+                                                                "b;\xC3(;")
+                                                         << QByteArray(
+                                                                "main_setting;a\xFF"
+                                                                "b;\xC3(;");
+  QTest::addRow("a NUL ends it") << QString() << QByteArray("main_setting;a;\0b;", 18)
+                                 << QByteArray("main_setting;a;");
   QTest::addRow("text/plain;charset=utf-8 alone")
       << QStringLiteral("text/plain;charset=utf-8") << set << set;
   QTest::addRow("text/plain alone") << QStringLiteral("text/plain") << set << set;
   QTest::addRow("STRING alone, Latin-1")
       << QStringLiteral("STRING") << QByteArray("main_setting;caf\xE9;")
       << QByteArray("main_setting;caf\xC3\xA9;");
-  QTest::addRow("TEXT alone, Latin-1")
-      << QStringLiteral("TEXT") << QByteArray("main_setting;\xB5;")
-      << QByteArray("main_setting;\xC2\xB5;");
+  QTest::addRow("TEXT alone, Latin-1") << QStringLiteral("TEXT") << QByteArray("main_setting;\xB5;")
+                                       << QByteArray("main_setting;\xC2\xB5;");
   QTest::addRow("no text format at all")
       << QStringLiteral("image/png") << QByteArray("\x89PNG") << QByteArray();
 }
@@ -189,8 +186,7 @@ void TestX11Clipboard::largestSetArrivesWhole() {
 }
 
 void TestX11Clipboard::ownerThatCannotListItsFormatsIsAskedForText() {
-  const auto owner = TOwnerProcess::Helper(QStringLiteral("no-targets"),
-                                           "main_setting;caf\xE9;");
+  const auto owner = TOwnerProcess::Helper(QStringLiteral("no-targets"), "main_setting;caf\xE9;");
   QVERIFY(owner);
   QCOMPARE(ReadClipboard(), std::string("main_setting;caf\xC3\xA9;"));
 }
@@ -217,8 +213,7 @@ void TestX11Clipboard::failedTransferIsClipboardErrorSoon_data() {
 void TestX11Clipboard::failedTransferIsClipboardErrorSoon() {
   QFETCH(QString, mode);
   // Large enough to go in chunks.
-  const auto owner = TOwnerProcess::Helper(
-      mode, "main_setting;" + QByteArray(1 << 20, 'x') + ';');
+  const auto owner = TOwnerProcess::Helper(mode, "main_setting;" + QByteArray(1 << 20, 'x') + ';');
   QVERIFY(owner);
   QElapsedTimer elapsed;
   elapsed.start();
@@ -237,20 +232,18 @@ void TestX11Clipboard::failedTransferIsClipboardErrorSoon() {
 void TestX11Clipboard::windowAnswersWhatTheClipboardHolds_data() {
   QTest::addColumn<QString>("helper");  // empty: xclip
   QTest::addColumn<QByteArray>("text");
-  QTest::addColumn<QString>("box");     // empty: none
+  QTest::addColumn<QString>("box");  // empty: none
   QTest::addColumn<QStringList>("lines");
   QTest::addColumn<bool>("writable");
   const QStringList before{"main_setting", "alpha"};
-  QTest::addRow("a set") << QString() << QByteArray("main_setting;beta;")
-                         << QString()
+  QTest::addRow("a set") << QString() << QByteArray("main_setting;beta;") << QString()
                          << QStringList({"main_setting", "beta"}) << true;
   QTest::addRow("a set after a byte-order mark")
       << QString() << QByteArray("\xEF\xBB\xBFmain_setting;beta;")
-      << QStringLiteral("information: Неправильные данные \r\nв буфере обмена")
-      << before << false;
-  QTest::addRow("a silent owner")
-      << QStringLiteral("silent-text") << QByteArray()
-      << QStringLiteral("error: Cannot open clipboard.") << before << true;
+      << QStringLiteral("information: Неправильные данные \r\nв буфере обмена") << before << false;
+  QTest::addRow("a silent owner") << QStringLiteral("silent-text") << QByteArray()
+                                  << QStringLiteral("error: Cannot open clipboard.") << before
+                                  << true;
 }
 
 void TestX11Clipboard::windowAnswersWhatTheClipboardHolds() {
@@ -269,8 +262,7 @@ void TestX11Clipboard::windowAnswersWhatTheClipboardHolds() {
     frm.frsbCopyFromClip->click();
   }
   QVERIFY(fakes.Boxes->Shown.empty());
-  const auto owner = helper.isEmpty() ? TOwnerProcess::Xclip(text)
-                                      : TOwnerProcess::Helper(helper);
+  const auto owner = helper.isEmpty() ? TOwnerProcess::Xclip(text) : TOwnerProcess::Helper(helper);
   QVERIFY(owner);
   frm.frsbCopyFromClip->click();
 

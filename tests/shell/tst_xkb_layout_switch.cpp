@@ -19,8 +19,7 @@
 namespace {
 
 bool SetLayouts(const QString& layouts) {
-  return QProcess::execute(QStringLiteral("setxkbmap"),
-                           {QStringLiteral("-layout"), layouts}) == 0;
+  return QProcess::execute(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), layouts}) == 0;
 }
 
 void LockGroup(unsigned group) {
@@ -39,8 +38,7 @@ int LockedGroup() {
 class TOtherProgramWindow {
  public:
   TOtherProgramWindow() : display_(XOpenDisplay(DisplayString(QtX11Display()))) {
-    window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0,
-                                  200, 200, 0, 0, 0);
+    window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 200, 200, 0, 0, 0);
     XSelectInput(display_, window_, StructureNotifyMask);
     XMapWindow(display_, window_);
     XEvent event;
@@ -66,8 +64,7 @@ class TOtherProgramWindow {
 // Gives our window the focus as a window manager does; the fixture's
 // server has none.
 bool ActivateAndWait(QWidget& window) {
-  XSetInputFocus(QtX11Display(), static_cast<Window>(window.winId()),
-                 RevertToParent, CurrentTime);
+  XSetInputFocus(QtX11Display(), static_cast<Window>(window.winId()), RevertToParent, CurrentTime);
   XSync(QtX11Display(), False);
   return QTest::qWaitFor(
       [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; });
@@ -94,8 +91,7 @@ class TestXkbLayoutSwitch : public QObject {
 };
 
 void TestXkbLayoutSwitch::initTestCase() {
-  if (QGuiApplication::platformName() != QLatin1String("xcb") ||
-      QtX11Display() == nullptr) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb") || QtX11Display() == nullptr) {
     QSKIP("needs an X server");
   }
 }

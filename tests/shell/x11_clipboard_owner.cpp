@@ -54,8 +54,7 @@ class TOwner {
         atoms_(display_),
         mode_(std::move(mode)),
         text_(std::move(text)),
-        window_(XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0,
-                                    0, 1, 1, 0, 0, 0)) {}
+        window_(XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0)) {}
 
   int Run() {
     XSetSelectionOwner(display_, atoms_.Clipboard, window_, CurrentTime);
@@ -76,18 +75,15 @@ class TOwner {
 
  private:
   void Answer(const XSelectionRequestEvent& request) {
-    const Atom property =
-        request.property == None ? request.target : request.property;
+    const Atom property = request.property == None ? request.target : request.property;
     if (request.target == atoms_.Targets) {
       if (mode_ == "no-targets") return Notify(request, None);
       std::vector<Atom> targets{atoms_.Targets, atoms_.Utf8String};
       if (mode_ == "silent-text") {
         targets.insert(targets.end(), {atoms_.MimeUtf8, XA_STRING, atoms_.Text});
       }
-      XChangeProperty(display_, request.requestor, property, XA_ATOM, 32,
-                      PropModeReplace,
-                      reinterpret_cast<unsigned char*>(targets.data()),
-                      int(targets.size()));
+      XChangeProperty(display_, request.requestor, property, XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char*>(targets.data()), int(targets.size()));
       return Notify(request, property);
     }
     if (mode_ == "silent-text") return;
@@ -110,16 +106,14 @@ class TOwner {
     transfer_.Chunks.emplace_back();
     XSelectInput(display_, request.requestor, PropertyChangeMask);
     long total = long(text_.size());
-    XChangeProperty(display_, request.requestor, property, atoms_.Incr, 32,
-                    PropModeReplace, reinterpret_cast<unsigned char*>(&total),
-                    1);
+    XChangeProperty(display_, request.requestor, property, atoms_.Incr, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&total), 1);
     Notify(request, property);
   }
 
   void ChunkDeleted(const XPropertyEvent& event) {
-    if (event.window != transfer_.Requestor ||
-        event.atom != transfer_.Property || event.state != PropertyDelete ||
-        transfer_.Next >= transfer_.Chunks.size()) {
+    if (event.window != transfer_.Requestor || event.atom != transfer_.Property ||
+        event.state != PropertyDelete || transfer_.Next >= transfer_.Chunks.size()) {
       return;
     }
     if (mode_ == "dies-mid-transfer" && transfer_.Next == 1) _exit(0);
@@ -130,8 +124,7 @@ class TOwner {
 
   void Send(Window requestor, Atom property, Atom type, std::string_view bytes) {
     XChangeProperty(display_, requestor, property, type, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(bytes.data()),
-                    int(bytes.size()));
+                    reinterpret_cast<const unsigned char*>(bytes.data()), int(bytes.size()));
     XFlush(display_);
   }
 

@@ -109,6 +109,8 @@ CleanupSignalsBlocked::CleanupSignalsBlocked() {
   pthread_sigmask(SIG_BLOCK, &set, &previous_);
 }
 
-CleanupSignalsBlocked::~CleanupSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+CleanupSignalsBlocked::~CleanupSignalsBlocked() {
+  pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+}
 
 }  // namespace setconv::detail

@@ -82,7 +82,7 @@ struct Resolved {
   Descriptor folder;  // an O_PATH descriptor of the folder that holds name
   std::string name;
   std::optional<struct stat> existing;  // the file's status, when it is there
-  Descriptor magic;  // the open file that a magic link named, if one did
+  Descriptor magic;                     // the open file that a magic link named, if one did
 };
 
 // The path's parts in order, "." and empty ones left out.
@@ -194,8 +194,8 @@ Resolved Resolve(const std::string& fileName, Posix& posix) {
   bool mustBeFolder = NamesAFolder(fileName);
   std::vector<std::string> toWalk;
   PushParts(toWalk, fileName);
-  Descriptor folder = OpenOrThrow(AT_FDCWD, fileName.starts_with('/') ? "/" : ".",
-                                  O_PATH | O_DIRECTORY, posix);
+  Descriptor folder =
+      OpenOrThrow(AT_FDCWD, fileName.starts_with('/') ? "/" : ".", O_PATH | O_DIRECTORY, posix);
   if (toWalk.empty()) ThrowErrno(EISDIR);
   for (int hops = 0;;) {
     const std::string part = std::move(toWalk.back());
@@ -302,8 +302,7 @@ struct NamedFile {
 // which only open applies without a racy umask() call. Called with the
 // cleanup signals blocked, so that the name is guarded from its first
 // moment.
-NamedFile CreateNamed(int folder, const std::string& name, int access, mode_t mode,
-                      Posix& posix) {
+NamedFile CreateNamed(int folder, const std::string& name, int access, mode_t mode, Posix& posix) {
   const std::size_t limit = NameLimit(folder, posix);
   for (int attempt = 0; attempt < 100; ++attempt) {
     NamedFile file{-1, TemporaryName(name, RandomSalt(), limit)};
@@ -467,7 +466,8 @@ void WriteAll(int fd, const char* data, std::size_t size, Posix& posix) {
 void CopyBytes(int from, int to, std::uint64_t size, Posix& posix) {
   const auto buffer = std::make_unique<char[]>(kCopyChunk);
   for (std::uint64_t at = 0; at < size;) {
-    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kCopyChunk, size - at));
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(kCopyChunk, size - at));
     const ssize_t got = posix.Pread(from, buffer.get(), want, static_cast<off_t>(at));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) ThrowErrno(errno);
@@ -478,8 +478,8 @@ void CopyBytes(int from, int to, std::uint64_t size, Posix& posix) {
 }
 
 enum class Kind {
-  kUnnamed,  // an unnamed file in the folder, linked in at the end
-  kNamed,    // a hidden named file in the folder, renamed at the end
+  kUnnamed,          // an unnamed file in the folder, linked in at the end
+  kNamed,            // a hidden named file in the folder, renamed at the end
   kInPlace,          // a scratch file, copied over the target at the end
   kDirectlyInPlace,  // the target itself, where no scratch file can be had
   kMagic,            // an open file that a magic link named
@@ -659,7 +659,8 @@ void detail::OpenedSetFile::LinkIn() {
   for (int attempt = 0; attempt < 100; ++attempt) {
     const CleanupSignalsBlocked blocked;
     const std::string hidden = TemporaryName(name, RandomSalt(), limit);
-    if (posix.Linkat(AT_FDCWD, self.c_str(), folder.get(), hidden.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    if (posix.Linkat(AT_FDCWD, self.c_str(), folder.get(), hidden.c_str(), AT_SYMLINK_FOLLOW) ==
+        0) {
       guard.emplace(folder.get(), hidden);
       temporary = hidden;
       return;

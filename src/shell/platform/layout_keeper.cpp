@@ -3,8 +3,7 @@
 
 #include <utility>
 
-TSelectingLayoutSwitch::TSelectingLayoutSwitch(
-    std::unique_ptr<TLayoutSelector> selector)
+TSelectingLayoutSwitch::TSelectingLayoutSwitch(std::unique_ptr<TLayoutSelector> selector)
     : selector_(std::move(selector)) {}
 
 void TSelectingLayoutSwitch::SwitchToRussian() {

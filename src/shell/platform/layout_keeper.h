@@ -38,8 +38,8 @@ class TLayoutKeeper : public QObject, public TKeyboardLayoutSwitch {
 
   std::unique_ptr<TLayoutSelector> selector_;
   bool active_ = false;
-  bool armed_ = false;       // own_ is ours to give back
-  bool givenBack_ = false;   // outside_ was selected when we lost activation
-  TLayoutChoice own_;        // what our last switch selected
-  TLayoutChoice outside_;    // what the rest of the desktop had
+  bool armed_ = false;      // own_ is ours to give back
+  bool givenBack_ = false;  // outside_ was selected when we lost activation
+  TLayoutChoice own_;       // what our last switch selected
+  TLayoutChoice outside_;   // what the rest of the desktop had
 };

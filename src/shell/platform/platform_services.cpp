@@ -14,8 +14,7 @@
 namespace {
 
 bool ShowsDesktopWindows(const QString& qtPlatform) {
-  return qtPlatform == QLatin1String("xcb") ||
-         qtPlatform.startsWith(QLatin1String("wayland"));
+  return qtPlatform == QLatin1String("xcb") || qtPlatform.startsWith(QLatin1String("wayland"));
 }
 
 // Without an address libdbus would start a bus of its own for the X
@@ -26,11 +25,10 @@ bool HasSessionBus() {
   return !runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus"));
 }
 
-std::shared_ptr<TKeyboardLayoutSwitch> Keeper(
-    std::unique_ptr<TLayoutSelector> selector) {
+std::shared_ptr<TKeyboardLayoutSwitch> Keeper(std::unique_ptr<TLayoutSelector> selector) {
   auto keeper = std::make_shared<TLayoutKeeper>(std::move(selector));
-  QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged,
-                   keeper.get(), &TLayoutKeeper::ApplicationStateChanged);
+  QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, keeper.get(),
+                   &TLayoutKeeper::ApplicationStateChanged);
   return keeper;
 }
 
@@ -40,8 +38,8 @@ TLayoutMechanism ChooseLayoutMechanism(const TSession& session) {
   if (!ShowsDesktopWindows(session.QtPlatform)) return TLayoutMechanism::None;
   if (session.KdeKeyboardService) return TLayoutMechanism::Kde;
   if (!session.SwaySocket.isEmpty()) return TLayoutMechanism::Sway;
-  const bool wayland = !session.WaylandDisplay.isEmpty() ||
-                       session.SessionType == QLatin1String("wayland");
+  const bool wayland =
+      !session.WaylandDisplay.isEmpty() || session.SessionType == QLatin1String("wayland");
   if (session.QtPlatform == QLatin1String("xcb") && !wayland) {
     return TLayoutMechanism::X11;
   }
@@ -54,8 +52,7 @@ TSession CurrentSession() {
   session.WaylandDisplay = qEnvironmentVariable("WAYLAND_DISPLAY");
   session.SessionType = qEnvironmentVariable("XDG_SESSION_TYPE");
   session.SwaySocket = qEnvironmentVariable("SWAYSOCK");
-  session.KdeKeyboardService = ShowsDesktopWindows(session.QtPlatform) &&
-                               HasSessionBus() &&
+  session.KdeKeyboardService = ShowsDesktopWindows(session.QtPlatform) && HasSessionBus() &&
                                KdeKeyboardServicePresent(QDBusConnection::sessionBus());
   return session;
 }
@@ -65,8 +62,7 @@ std::shared_ptr<TKeyboardLayoutSwitch> PlatformKeyboardLayoutSwitch() {
   switch (ChooseLayoutMechanism(session)) {
     case TLayoutMechanism::Kde:
       if (KdeSwitchModeIsPerWindow(KdeSwitchMode())) {
-        return std::make_shared<TSelectingLayoutSwitch>(
-            std::make_unique<TKdeLayoutSelector>());
+        return std::make_shared<TSelectingLayoutSwitch>(std::make_unique<TKdeLayoutSelector>());
       }
       return Keeper(std::make_unique<TKdeLayoutSelector>());
     case TLayoutMechanism::Sway:

@@ -9,10 +9,10 @@
 
 // What the session offers for selecting a keyboard layout.
 struct TSession {
-  QString QtPlatform;      // "xcb", "wayland", "offscreen", ...
-  QString WaylandDisplay;  // $WAYLAND_DISPLAY
-  QString SessionType;     // $XDG_SESSION_TYPE
-  QString SwaySocket;      // $SWAYSOCK
+  QString QtPlatform;               // "xcb", "wayland", "offscreen", ...
+  QString WaylandDisplay;           // $WAYLAND_DISPLAY
+  QString SessionType;              // $XDG_SESSION_TYPE
+  QString SwaySocket;               // $SWAYSOCK
   bool KdeKeyboardService = false;  // org.kde.keyboard on the session bus
 };
 

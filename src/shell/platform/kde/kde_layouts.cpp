@@ -25,17 +25,15 @@ QDBusMessage Call(const QDBusConnection& bus, QDBusMessage message) {
 
 QDBusMessage CallLayouts(const QDBusConnection& bus, const QString& method,
                          const QVariantList& arguments = {}) {
-  QDBusMessage message =
-      QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
+  QDBusMessage message = QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
   message.setArguments(arguments);
   return Call(bus, message);
 }
 
 // The reply's one argument, when it has that D-Bus signature.
-std::optional<QVariant> OnlyArgument(const QDBusMessage& reply,
-                                     const QString& signature) {
-  if (reply.type() != QDBusMessage::ReplyMessage ||
-      reply.signature() != signature || reply.arguments().size() != 1) {
+std::optional<QVariant> OnlyArgument(const QDBusMessage& reply, const QString& signature) {
+  if (reply.type() != QDBusMessage::ReplyMessage || reply.signature() != signature ||
+      reply.arguments().size() != 1) {
     return std::nullopt;
   }
   return reply.arguments().constFirst();
@@ -43,8 +41,7 @@ std::optional<QVariant> OnlyArgument(const QDBusMessage& reply,
 
 std::optional<std::vector<TKdeLayoutName>> LayoutsList(const QDBusConnection& bus) {
   const std::optional<QVariant> list =
-      OnlyArgument(CallLayouts(bus, QStringLiteral("getLayoutsList")),
-                   QStringLiteral("a(sss)"));
+      OnlyArgument(CallLayouts(bus, QStringLiteral("getLayoutsList")), QStringLiteral("a(sss)"));
   if (!list) return std::nullopt;
   const QDBusArgument argument = list->value<QDBusArgument>();
   std::vector<TKdeLayoutName> layouts;
@@ -61,8 +58,8 @@ std::optional<std::vector<TKdeLayoutName>> LayoutsList(const QDBusConnection& bu
 }
 
 std::optional<int> ActiveLayout(const QDBusConnection& bus) {
-  const std::optional<QVariant> index = OnlyArgument(
-      CallLayouts(bus, QStringLiteral("getLayout")), QStringLiteral("u"));
+  const std::optional<QVariant> index =
+      OnlyArgument(CallLayouts(bus, QStringLiteral("getLayout")), QStringLiteral("u"));
   if (!index) return std::nullopt;
   return static_cast<int>(index->toUInt());
 }
@@ -92,14 +89,12 @@ bool KdeKeyboardServicePresent(const QDBusConnection& bus) {
 bool KdeSwitchModeIsPerWindow(const QString& switchMode) {
   // "WinClass" is how kxkbrc spells the policy that Plasma's settings call
   // "Application".
-  return switchMode == QLatin1String("Window") ||
-         switchMode == QLatin1String("WinClass") ||
+  return switchMode == QLatin1String("Window") || switchMode == QLatin1String("WinClass") ||
          switchMode == QLatin1String("Application");
 }
 
 QString KdeSwitchMode() {
-  const QString folder =
-      QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+  const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
   const QSettings kxkbrc(folder + QStringLiteral("/kxkbrc"), QSettings::IniFormat);
   return kxkbrc.value(QStringLiteral("Layout/SwitchMode")).toString();
 }
@@ -122,8 +117,7 @@ std::optional<TLayoutState> TKdeLayoutSelector::Read() {
 bool TKdeLayoutSelector::Select(const TLayoutChoice& choice) {
   if (choice.size() != 1 || choice.front().Index < 0) return false;
   const QDBusMessage reply =
-      CallLayouts(bus_, QStringLiteral("setLayout"),
-                  {static_cast<uint>(choice.front().Index)});
+      CallLayouts(bus_, QStringLiteral("setLayout"), {static_cast<uint>(choice.front().Index)});
   // Plasma answers whether the index was one of its layouts; a service
   // that answers nothing has done it.
   if (reply.type() == QDBusMessage::ReplyMessage && reply.signature().isEmpty()) {

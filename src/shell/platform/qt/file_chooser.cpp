@@ -31,8 +31,7 @@ class TAnyNameDialog : public QFileDialog {
  private:
   static bool IsNewNameTooLong(const QFileInfo& file) {
     if (file.exists()) return false;
-    const long longest =
-        pathconf(QFile::encodeName(file.path()).constData(), _PC_NAME_MAX);
+    const long longest = pathconf(QFile::encodeName(file.path()).constData(), _PC_NAME_MAX);
     return longest >= 0 && file.fileName().size() > longest;
   }
 };
@@ -62,8 +61,7 @@ QString SuffixFor(const TFileChoice& choice, int filterIndex) {
 
 }  // namespace
 
-std::optional<TChosenFile> TQtFileChooser::Choose(QWidget* parent,
-                                                  const TFileChoice& choice) {
+std::optional<TChosenFile> TQtFileChooser::Choose(QWidget* parent, const TFileChoice& choice) {
   TAnyNameDialog dialog(parent, choice.Title);
   // The desktop's native open dialogs insist on an existing file; Qt's own
   // dialog takes any name, which a chooser of a file to write needs.
@@ -72,20 +70,16 @@ std::optional<TChosenFile> TQtFileChooser::Choose(QWidget* parent,
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setNameFilters(choice.NameFilters);
-  const int initialFilter =
-      qBound(0, choice.FilterIndex, int(choice.NameFilters.size()) - 1);
+  const int initialFilter = qBound(0, choice.FilterIndex, int(choice.NameFilters.size()) - 1);
   dialog.selectNameFilter(choice.NameFilters.value(initialFilter));
   dialog.setDefaultSuffix(SuffixFor(choice, initialFilter));
-  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
-                   [&](const QString& filter) {
-                     dialog.setDefaultSuffix(SuffixFor(
-                         choice, int(choice.NameFilters.indexOf(filter))));
-                   });
+  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString& filter) {
+    dialog.setDefaultSuffix(SuffixFor(choice, int(choice.NameFilters.indexOf(filter))));
+  });
   if (!choice.FileName.isEmpty()) OfferName(dialog, choice.FileName);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
     return std::nullopt;
   }
-  return TChosenFile{
-      dialog.selectedFiles().constFirst(),
-      int(choice.NameFilters.indexOf(dialog.selectedNameFilter()))};
+  return TChosenFile{dialog.selectedFiles().constFirst(),
+                     int(choice.NameFilters.indexOf(dialog.selectedNameFilter()))};
 }

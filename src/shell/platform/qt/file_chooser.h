@@ -8,6 +8,5 @@
 // existing, without an overwrite question.
 class TQtFileChooser : public TFileChooser {
  public:
-  std::optional<TChosenFile> Choose(QWidget* parent,
-                                    const TFileChoice& choice) override;
+  std::optional<TChosenFile> Choose(QWidget* parent, const TFileChoice& choice) override;
 };

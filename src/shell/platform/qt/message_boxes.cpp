@@ -7,11 +7,10 @@
 #include <QStyle>
 #include <QWindow>
 
-std::unique_ptr<QMessageBox> CreateErrorBox(QWidget* parent,
-                                            const QString& title,
+std::unique_ptr<QMessageBox> CreateErrorBox(QWidget* parent, const QString& title,
                                             const QString& text) {
-  auto box = std::make_unique<QMessageBox>(QMessageBox::Critical, title, text,
-                                           QMessageBox::Ok, parent);
+  auto box =
+      std::make_unique<QMessageBox>(QMessageBox::Critical, title, text, QMessageBox::Ok, parent);
   box->setTextFormat(Qt::PlainText);
   box->setEscapeButton(QMessageBox::Ok);
   return box;
@@ -51,25 +50,21 @@ class TScreenCentredBox : public QMessageBox {
 
 }  // namespace
 
-std::unique_ptr<QMessageBox> CreateInformationBox(QWidget* parent,
-                                                  const QString& text) {
+std::unique_ptr<QMessageBox> CreateInformationBox(QWidget* parent, const QString& text) {
   QString shown = text;
   shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   auto box = std::make_unique<TScreenCentredBox>(
-      QMessageBox::Information, QStringLiteral("Information"), shown,
-      QMessageBox::Ok, parent);
+      QMessageBox::Information, QStringLiteral("Information"), shown, QMessageBox::Ok, parent);
   box->setTextFormat(Qt::PlainText);
   box->setDefaultButton(QMessageBox::Ok);
   box->setEscapeButton(QMessageBox::Ok);
   return box;
 }
 
-void TStandardMessageBoxes::ShowInformation(QWidget* parent,
-                                            const QString& text) {
+void TStandardMessageBoxes::ShowInformation(QWidget* parent, const QString& text) {
   CreateInformationBox(parent, text)->exec();
 }
 
-void TStandardMessageBoxes::ShowError(QWidget* parent, const QString& title,
-                                      const QString& text) {
+void TStandardMessageBoxes::ShowError(QWidget* parent, const QString& title, const QString& text) {
   CreateErrorBox(parent, title, text)->exec();
 }

@@ -14,8 +14,8 @@ namespace {
 // The text's UTF-8 bytes as the owner gave them: Qt's own text() drops a
 // byte-order mark at the start, which must reach the acceptance test.
 QByteArray Utf8TextOf(const QMimeData& data) {
-  for (const QString& format : {QStringLiteral("text/plain;charset=utf-8"),
-                                QStringLiteral("text/plain")}) {
+  for (const QString& format :
+       {QStringLiteral("text/plain;charset=utf-8"), QStringLiteral("text/plain")}) {
     if (data.hasFormat(format)) return data.data(format);
   }
   return data.text().toUtf8();
@@ -31,8 +31,7 @@ std::string PlainTextOf(std::string text) {
 }
 
 std::string TSystemClipboard::ReadText() {
-  const QMimeData* data =
-      QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
   if (data == nullptr) throw setconv::Error("Cannot open clipboard");
   return PlainTextOf(Utf8TextOf(*data).toStdString());
 }

@@ -17,9 +17,7 @@ namespace {
 // The whole exchange runs on the user-interface thread.
 constexpr int kTimeLimitMs = 500;
 
-int Remaining(const QDeadlineTimer& deadline) {
-  return static_cast<int>(deadline.remainingTime());
-}
+int Remaining(const QDeadlineTimer& deadline) { return static_cast<int>(deadline.remainingTime()); }
 
 std::optional<int> RussianIndex(const QJsonArray& layoutNames) {
   for (qsizetype i = 0; i < layoutNames.size(); ++i) {
@@ -45,13 +43,12 @@ std::optional<TSwayKeyboard> RussianKeyboard(const QJsonObject& input) {
 }
 
 bool Quotable(const QString& identifier) {
-  return !identifier.isEmpty() &&
-         std::none_of(identifier.begin(), identifier.end(), [](QChar c) {
-           // Inside double quotes sway takes everything else literally; a
-           // backslash or a quote could end the quoted text, a dollar sign
-           // starts a variable of the user's configuration.
-           return c == u'"' || c == u'\\' || c == u'$' || c.category() == QChar::Other_Control;
-         });
+  return !identifier.isEmpty() && std::none_of(identifier.begin(), identifier.end(), [](QChar c) {
+    // Inside double quotes sway takes everything else literally; a
+    // backslash or a quote could end the quoted text, a dollar sign
+    // starts a variable of the user's configuration.
+    return c == u'"' || c == u'\\' || c == u'$' || c.category() == QChar::Other_Control;
+  });
 }
 
 std::optional<QByteArray> Call(const QString& socketPath, TI3IpcType type,
@@ -78,8 +75,7 @@ std::optional<QByteArray> Call(const QString& socketPath, TI3IpcType type,
         break;
     }
     // A closed connection or the deadline: the reply stays short.
-    if (deadline.hasExpired() ||
-        !socket.waitForReadyRead(Remaining(deadline))) {
+    if (deadline.hasExpired() || !socket.waitForReadyRead(Remaining(deadline))) {
       return std::nullopt;
     }
   }
@@ -101,27 +97,23 @@ std::vector<TSwayKeyboard> SwayRussianKeyboards(const QByteArray& inputsJson) {
     const std::optional<TSwayKeyboard> keyboard = RussianKeyboard(input.toObject());
     if (!keyboard || !Quotable(keyboard->Identifier)) continue;
     // Devices of one kind share an identifier; one command serves them all.
-    const bool known = std::any_of(
-        keyboards.begin(), keyboards.end(),
-        [&](const TSwayKeyboard& k) { return k.Identifier == keyboard->Identifier; });
+    const bool known = std::any_of(keyboards.begin(), keyboards.end(), [&](const TSwayKeyboard& k) {
+      return k.Identifier == keyboard->Identifier;
+    });
     if (!known) keyboards.push_back(*keyboard);
   }
   return keyboards;
 }
 
-std::optional<QByteArray> SwaySwitchCommand(const QString& identifier,
-                                            int index) {
+std::optional<QByteArray> SwaySwitchCommand(const QString& identifier, int index) {
   if (!Quotable(identifier) || index < 0) return std::nullopt;
-  return "input \"" + identifier.toUtf8() + "\" xkb_switch_layout " +
-         QByteArray::number(index);
+  return "input \"" + identifier.toUtf8() + "\" xkb_switch_layout " + QByteArray::number(index);
 }
 
-TSwayLayoutSelector::TSwayLayoutSelector(QString socketPath)
-    : socketPath_(std::move(socketPath)) {}
+TSwayLayoutSelector::TSwayLayoutSelector(QString socketPath) : socketPath_(std::move(socketPath)) {}
 
 std::optional<TLayoutState> TSwayLayoutSelector::Read() {
-  const std::optional<QByteArray> inputs =
-      Call(socketPath_, TI3IpcType::GetInputs, {});
+  const std::optional<QByteArray> inputs = Call(socketPath_, TI3IpcType::GetInputs, {});
   if (!inputs) return std::nullopt;
   TLayoutState state;
   for (const TSwayKeyboard& keyboard : SwayRussianKeyboards(*inputs)) {
@@ -134,8 +126,7 @@ std::optional<TLayoutState> TSwayLayoutSelector::Read() {
 bool TSwayLayoutSelector::Select(const TLayoutChoice& choice) {
   QByteArrayList commands;
   for (const TKeyboardLayout& layout : choice) {
-    const std::optional<QByteArray> command =
-        SwaySwitchCommand(layout.Keyboard, layout.Index);
+    const std::optional<QByteArray> command = SwaySwitchCommand(layout.Keyboard, layout.Index);
     if (!command) return false;
     commands.append(*command);
   }

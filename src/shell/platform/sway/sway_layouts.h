@@ -24,8 +24,7 @@ std::vector<TSwayKeyboard> SwayRussianKeyboards(const QByteArray& inputsJson);
 
 // The command that selects a layout of one keyboard, or none where the
 // identifier cannot be quoted safely.
-std::optional<QByteArray> SwaySwitchCommand(const QString& identifier,
-                                            int index);
+std::optional<QByteArray> SwaySwitchCommand(const QString& identifier, int index);
 
 // Selects layouts through the IPC socket of sway or of a compositor that
 // speaks its protocol, one connection per call.

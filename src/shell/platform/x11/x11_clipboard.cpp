@@ -15,6 +15,5 @@ std::string TX11Clipboard::ReadText() {
   if (qtDisplay == nullptr || QGuiApplication::clipboard()->ownsClipboard()) {
     return TSystemClipboard().ReadText();
   }
-  return PlainTextOf(
-      ReadX11ClipboardText(DisplayString(qtDisplay), kSilenceLimit));
+  return PlainTextOf(ReadX11ClipboardText(DisplayString(qtDisplay), kSilenceLimit));
 }

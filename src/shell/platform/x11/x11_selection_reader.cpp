@@ -20,9 +20,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-[[noreturn]] void ThrowUnreadable() {
-  throw setconv::Error("Cannot open clipboard");
-}
+[[noreturn]] void ThrowUnreadable() { throw setconv::Error("Cannot open clipboard"); }
 
 struct TDisplayCloser {
   void operator()(Display* display) const { XCloseDisplay(display); }
@@ -53,9 +51,12 @@ struct TValue {
 
 std::size_t ItemSize(int format) {
   switch (format) {
-    case 16: return sizeof(short);
-    case 32: return sizeof(long);
-    default: return 1;
+    case 16:
+      return sizeof(short);
+    case 32:
+      return sizeof(long);
+    default:
+      return 1;
   }
 }
 
@@ -76,8 +77,8 @@ std::string Latin1ToUtf8(const std::string& latin1) {
 
 // The atoms this reader uses, interned in one round trip.
 struct TAtoms {
-  Atom Clipboard, Property, Targets, Incr, Utf8String, MimeUtf8,
-      MimeUtf8Upper, String, Text, MimePlain;
+  Atom Clipboard, Property, Targets, Incr, Utf8String, MimeUtf8, MimeUtf8Upper, String, Text,
+      MimePlain;
 
   explicit TAtoms(Display* display) {
     const char* names[] = {"CLIPBOARD",
@@ -91,8 +92,7 @@ struct TAtoms {
                            "TEXT",
                            "text/plain"};
     Atom atoms[std::size(names)];
-    XInternAtoms(display, const_cast<char**>(names), int(std::size(names)),
-                 False, atoms);
+    XInternAtoms(display, const_cast<char**>(names), int(std::size(names)), False, atoms);
     Clipboard = atoms[0];
     Property = atoms[1];
     Targets = atoms[2];
@@ -118,8 +118,7 @@ class TClipboardReader {
       : display_(display),
         silence_(silence),
         atoms_(display),
-        requestor_(XCreateSimpleWindow(display, DefaultRootWindow(display), 0,
-                                       0, 1, 1, 0, 0, 0)) {
+        requestor_(XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0)) {
     XSelectInput(display_, requestor_, PropertyChangeMask);
   }
   ~TClipboardReader() { XDestroyWindow(display_, requestor_); }
@@ -153,11 +152,9 @@ std::string TClipboardReader::Read() {
   // An owner too old to list its formats is asked for the usual two.
   const bool listed = targets && targets->Format == 32;
   const std::vector<Atom> candidates =
-      listed ? OfferedTextTargets(*targets)
-             : std::vector<Atom>{atoms_.Utf8String, atoms_.String};
+      listed ? OfferedTextTargets(*targets) : std::vector<Atom>{atoms_.Utf8String, atoms_.String};
   for (const Atom target : candidates) {
-    if (std::optional<TValue> text = Convert(target);
-        text && text->Format == 8) {
+    if (std::optional<TValue> text = Convert(target); text && text->Format == 8) {
       return Utf8Of(target, std::move(*text));
     }
   }
@@ -180,11 +177,9 @@ bool TClipboardReader::WatchOwner() {
   return true;
 }
 
-std::vector<Atom> TClipboardReader::OfferedTextTargets(
-    const TValue& targets) const {
+std::vector<Atom> TClipboardReader::OfferedTextTargets(const TValue& targets) const {
   std::vector<Atom> offered(targets.Bytes.size() / sizeof(Atom));
-  std::memcpy(offered.data(), targets.Bytes.data(),
-              offered.size() * sizeof(Atom));
+  std::memcpy(offered.data(), targets.Bytes.data(), offered.size() * sizeof(Atom));
   std::vector<Atom> text;
   for (const Atom target : atoms_.TextTargets()) {
     if (std::find(offered.begin(), offered.end(), target) != offered.end()) {
@@ -203,8 +198,7 @@ std::string TClipboardReader::Utf8Of(Atom target, TValue text) const {
 
 // Empty when the owner refuses the target.
 std::optional<TValue> TClipboardReader::Convert(Atom target) {
-  XConvertSelection(display_, atoms_.Clipboard, target, atoms_.Property,
-                    requestor_, CurrentTime);
+  XConvertSelection(display_, atoms_.Clipboard, target, atoms_.Property, requestor_, CurrentTime);
   RestartDeadline();
   for (;;) {
     const XEvent event = NextOwnerEvent();
@@ -222,9 +216,8 @@ TValue TClipboardReader::ReadProperty() {
   unsigned long count = 0;
   unsigned long after = 0;
   unsigned char* data = nullptr;
-  if (XGetWindowProperty(display_, requestor_, atoms_.Property, 0,
-                         kWholeProperty, True, AnyPropertyType, &type, &format,
-                         &count, &after, &data) != Success) {
+  if (XGetWindowProperty(display_, requestor_, atoms_.Property, 0, kWholeProperty, True,
+                         AnyPropertyType, &type, &format, &count, &after, &data) != Success) {
     ThrowUnreadable();
   }
   const std::unique_ptr<unsigned char, int (*)(void*)> owned(data, &XFree);
@@ -273,10 +266,8 @@ XEvent TClipboardReader::NextOwnerEvent() {
       if (event.type == DestroyNotify && event.xdestroywindow.window == owner_) {
         ThrowUnreadable();
       }
-      const bool answer = event.type == SelectionNotify &&
-                          event.xselection.requestor == requestor_;
-      const bool newChunk = event.type == PropertyNotify &&
-                            event.xproperty.window == requestor_ &&
+      const bool answer = event.type == SelectionNotify && event.xselection.requestor == requestor_;
+      const bool newChunk = event.type == PropertyNotify && event.xproperty.window == requestor_ &&
                             event.xproperty.atom == atoms_.Property &&
                             event.xproperty.state == PropertyNewValue;
       if (answer || newChunk) {
@@ -284,8 +275,7 @@ XEvent TClipboardReader::NextOwnerEvent() {
         return event;
       }
     }
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-        deadline_ - Clock::now());
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline_ - Clock::now());
     if (left.count() <= 0) ThrowUnreadable();
     pollfd connection{ConnectionNumber(display_), POLLIN, 0};
     if (poll(&connection, 1, int(left.count())) < 0 && errno != EINTR) {
@@ -296,11 +286,9 @@ XEvent TClipboardReader::NextOwnerEvent() {
 
 }  // namespace
 
-std::string ReadX11ClipboardText(const char* displayName,
-                                 std::chrono::milliseconds silence) {
+std::string ReadX11ClipboardText(const char* displayName, std::chrono::milliseconds silence) {
   const TIgnoredErrors ignored;
-  const std::unique_ptr<Display, TDisplayCloser> display(
-      XOpenDisplay(displayName));
+  const std::unique_ptr<Display, TDisplayCloser> display(XOpenDisplay(displayName));
   if (!display) ThrowUnreadable();
   TClipboardReader reader(display.get(), silence);
   return reader.Read();

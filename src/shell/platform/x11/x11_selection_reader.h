@@ -21,5 +21,4 @@
 // owner offers no text. Throws setconv::Error("Cannot open clipboard") when
 // the connection cannot be opened, or when the owner stays silent, vanishes
 // in the middle, or offers text and then sends none.
-std::string ReadX11ClipboardText(const char* displayName,
-                                 std::chrono::milliseconds silence);
+std::string ReadX11ClipboardText(const char* displayName, std::chrono::milliseconds silence);

@@ -37,26 +37,21 @@ std::optional<int> GroupFromRulesNames(Display* display) {
   unsigned long count = 0;
   unsigned long after = 0;
   unsigned char* data = nullptr;
-  if (XGetWindowProperty(display, DefaultRootWindow(display), atom, 0, 1024,
-                         False, XA_STRING, &type, &format, &count, &after,
-                         &data) != Success) {
+  if (XGetWindowProperty(display, DefaultRootWindow(display), atom, 0, 1024, False, XA_STRING,
+                         &type, &format, &count, &after, &data) != Success) {
     return std::nullopt;
   }
   const std::unique_ptr<unsigned char, XFreeDeleter> owner(data);
   if (type != XA_STRING || format != 8 || data == nullptr) return std::nullopt;
-  return RussianGroupFromRulesNames(
-      std::string_view(reinterpret_cast<const char*>(data), count));
+  return RussianGroupFromRulesNames(std::string_view(reinterpret_cast<const char*>(data), count));
 }
 
 struct KeyboardDeleter {
-  void operator()(XkbDescPtr keyboard) const {
-    XkbFreeKeyboard(keyboard, 0, True);
-  }
+  void operator()(XkbDescPtr keyboard) const { XkbFreeKeyboard(keyboard, 0, True); }
 };
 
 std::optional<int> GroupFromGroupNames(Display* display) {
-  const std::unique_ptr<XkbDescRec, KeyboardDeleter> keyboard(
-      XkbAllocKeyboard());
+  const std::unique_ptr<XkbDescRec, KeyboardDeleter> keyboard(XkbAllocKeyboard());
   if (!keyboard) return std::nullopt;
   if (XkbGetNames(display, XkbGroupNamesMask, keyboard.get()) != Success ||
       keyboard->names == nullptr) {
