@@ -19,7 +19,7 @@ const QString kInterface = QStringLiteral("org.kde.KeyboardLayouts");
 // service in its constructor, outside any time limit we set.
 constexpr int kTimeLimitMs = 500;
 
-QDBusMessage Call(const QDBusConnection& bus, QDBusMessage message) {
+QDBusMessage Call(const QDBusConnection& bus, const QDBusMessage& message) {
   return bus.call(message, QDBus::Block, kTimeLimitMs);
 }
 
@@ -43,7 +43,7 @@ std::optional<std::vector<TKdeLayoutName>> LayoutsList(const QDBusConnection& bu
   const std::optional<QVariant> list =
       OnlyArgument(CallLayouts(bus, QStringLiteral("getLayoutsList")), QStringLiteral("a(sss)"));
   if (!list) return std::nullopt;
-  const QDBusArgument argument = list->value<QDBusArgument>();
+  const auto argument = list->value<QDBusArgument>();
   std::vector<TKdeLayoutName> layouts;
   argument.beginArray();
   while (!argument.atEnd()) {

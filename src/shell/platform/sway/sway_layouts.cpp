@@ -93,7 +93,7 @@ bool AllSucceeded(const QByteArray& runCommandReply) {
 
 std::vector<TSwayKeyboard> SwayRussianKeyboards(const QByteArray& inputsJson) {
   std::vector<TSwayKeyboard> keyboards;
-  for (const QJsonValue& input : QJsonDocument::fromJson(inputsJson).array()) {
+  for (const auto& input : QJsonDocument::fromJson(inputsJson).array()) {
     const std::optional<TSwayKeyboard> keyboard = RussianKeyboard(input.toObject());
     if (!keyboard || !Quotable(keyboard->Identifier)) continue;
     // Devices of one kind share an identifier; one command serves them all.
