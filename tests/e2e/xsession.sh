@@ -16,16 +16,8 @@ xsession_stop() {
 }
 trap xsession_stop EXIT
 
-# Waits up to 10 s (or $2 tenths of a second) for a shell condition.
-wait_for() {
-  local tries=${2:-100}
-  for _ in $(seq "$tries"); do
-    if eval "$1"; then return 0; fi
-    sleep 0.1
-  done
-  echo "timed out waiting for: $1" >&2
-  return 1
-}
+# shellcheck source=tests/e2e/wait_for.sh
+source "$(dirname "${BASH_SOURCE[0]}")/wait_for.sh"
 
 # Starts Xvfb with a 1280 by 800 screen and exports its DISPLAY; its log
 # goes to $1. -noreset: a plain Xvfb resets when its last client leaves and
