@@ -73,5 +73,6 @@ struct TShellServices {
   std::shared_ptr<TMessageBoxes> MessageBoxes;
 };
 
-// The services of the desktop the program runs on.
+// The services of the desktop the program runs on, each chosen once, in
+// platform/platform_services.cpp.
 TShellServices RealShellServices();

@@ -12,7 +12,7 @@
 #include "fakes.h"
 #include "fr_speed_button.h"
 #include "frm_set.h"
-#include "platform/desktop_clipboard.h"
+#include "platform/platform_services.h"
 #include "platform/qt/system_clipboard.h"
 #include "window_probes.h"
 

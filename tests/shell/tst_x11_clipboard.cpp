@@ -17,7 +17,7 @@
 #include "fakes.h"
 #include "fr_speed_button.h"
 #include "frm_set.h"
-#include "platform/desktop_clipboard.h"
+#include "platform/platform_services.h"
 #include "platform/x11/x11_clipboard.h"
 #include "setconv/errors.h"
 #include "window_probes.h"

@@ -8,7 +8,11 @@
 #include "platform/kde/kde_layouts.h"
 #include "platform/layout_keeper.h"
 #include "platform/none/no_layout_switch.h"
+#include "platform/qt/file_chooser.h"
+#include "platform/qt/message_boxes.h"
+#include "platform/qt/system_clipboard.h"
 #include "platform/sway/sway_layouts.h"
+#include "platform/x11/x11_clipboard.h"
 #include "platform/x11/xkb_layout_switch.h"
 
 namespace {
@@ -73,4 +77,20 @@ std::shared_ptr<TKeyboardLayoutSwitch> PlatformKeyboardLayoutSwitch() {
       break;
   }
   return std::make_shared<TNoLayoutSwitch>();
+}
+
+std::unique_ptr<TClipboard> CreateDesktopClipboard() {
+  if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+    return std::make_unique<TX11Clipboard>();
+  }
+  return std::make_unique<TSystemClipboard>();
+}
+
+TShellServices RealShellServices() {
+  TShellServices services;
+  services.KeyboardLayout = PlatformKeyboardLayoutSwitch();
+  services.CreateClipboard = [] { return CreateDesktopClipboard(); };
+  services.FileChooser = std::make_shared<TQtFileChooser>();
+  services.MessageBoxes = std::make_shared<TStandardMessageBoxes>();
+  return services;
 }

@@ -29,3 +29,10 @@ TSession CurrentSession();
 
 // The keyboard-layout switch of this session, chosen once.
 std::shared_ptr<TKeyboardLayoutSwitch> PlatformKeyboardLayoutSwitch();
+
+// The clipboard of the session the program runs in: on X11 our own
+// selection reader, elsewhere (Wayland among others) Qt's.
+std::unique_ptr<TClipboard> CreateDesktopClipboard();
+
+// RealShellServices(), declared with the interfaces, is defined here: every
+// service of the desktop is chosen in this one file.
